@@ -1,0 +1,208 @@
+#include "lio/lio.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos.h"
+#include "runtime/runtime.h"
+
+namespace LIO {
+namespace {
+
+bool initialised = false;
+
+enum class Call { kOpenRead, kOpenWrite, kCreate };
+
+void OpenWith(Call call, const char* name, File& f, std::int16_t& res) {
+  f = Runtime::New<FileDesc>();
+  f->forWriting = call != Call::kOpenRead;
+  int handle = 0;
+  switch (call) {
+    case Call::kOpenRead: handle = Dos::OpenFile(name, Dos::kRead); break;
+    case Call::kOpenWrite: handle = Dos::OpenFile(name, Dos::kWrite); break;
+    case Call::kCreate: handle = Dos::CreateFile(name); break;
+  }
+  f->handle = static_cast<std::int16_t>(handle);
+  res = f->handle != 0 ? 0 : 1;
+}
+
+void FillBuffer(File f) {
+  long n = f->handle != 0 ? Dos::ReadFile(f->handle, f->buffer, kBufferSize) : 0;
+  f->bufLen = static_cast<std::int16_t>(n < -32767 ? -32767 : n);
+  f->bufPos = 0;
+}
+
+void FlushBuffer(File f) {
+  if (f->bufPos <= 0) return;
+  if (f->forWriting) {
+    long n = f->handle != 0 ? Dos::WriteFile(f->handle, f->buffer, f->bufPos) : -EBADF;
+    if (n < 0 && f->writeError == 0) {
+      f->writeError = static_cast<std::int16_t>(n < -32767 ? -32767 : n);
+    }
+  }
+  f->bufPos = 0;
+}
+
+// The next byte of the file, refilling as needed; -1 at the end.
+int NextByte(File f) {
+  if (f->bufPos >= f->bufLen) {
+    FillBuffer(f);
+    if (f->bufLen <= 0) return -1;
+  }
+  return static_cast<unsigned char>(f->buffer[f->bufPos++]);
+}
+
+void PutBlanks(File f, int n) {
+  static constexpr char kBlanks[64] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (n > 0) {
+    int k = n < 64 ? n : 64;
+    WriteString(f, std::string_view(kBlanks, static_cast<std::size_t>(k)));
+    n -= k;
+  }
+}
+
+}  // namespace
+
+void Init() {
+  if (initialised) return;
+  initialised = true;
+  Dos::Init();
+}
+
+void Open(const char* name, File& f, std::int16_t& res) { OpenWith(Call::kOpenRead, name, f, res); }
+void OpenWrite(const char* name, File& f, std::int16_t& res) {
+  OpenWith(Call::kOpenWrite, name, f, res);
+}
+void Create(const char* name, File& f, std::int16_t& res) { OpenWith(Call::kCreate, name, f, res); }
+
+void ReadLine(File f, std::span<char> s) {
+  if (s.empty()) return;
+  s[0] = '\0';
+  if (f->forWriting || s.size() < 2) return;
+  // The 0AX of a 0DX 0AX pair may stand at the start of the next block.
+  if (f->skipLineFeed) {
+    f->skipLineFeed = false;
+    int c = NextByte(f);
+    if (c >= 0 && c != '\n') --f->bufPos;
+  }
+  const std::size_t max = s.size() - 1;
+  std::size_t i = 0;
+  bool ended = false;
+  while (i < max) {
+    int c = NextByte(f);
+    if (c < 0) break;
+    if (c == '\r' || c == '\n') {
+      ended = true;
+      f->skipLineFeed = c == '\r';
+      break;
+    }
+    s[i++] = static_cast<char>(c);
+  }
+  // A line that fills the array is a piece unless the file ends right here.
+  f->lineEnded = ended || i < max;
+  if (ended && i == 0) s[i++] = ' ';
+  s[i] = '\0';
+}
+
+void WriteString(File f, std::string_view s) {
+  for (char c : s) {
+    if (c == '\0') return;
+    if (f->bufPos >= kBufferSize) FlushBuffer(f);
+    f->buffer[f->bufPos++] = c;
+    ++f->column;
+  }
+}
+
+void WriteChar(File f, char c) {
+  if (c != '\0') WriteString(f, std::string_view(&c, 1));
+}
+
+void WriteLn(File f) {
+  f->buffer[f->bufPos] = '\r';
+  f->buffer[f->bufPos + 1] = '\n';
+  f->bufPos = static_cast<std::int16_t>(f->bufPos + 2);
+  FlushBuffer(f);
+  f->column = 0;
+  PutBlanks(f, f->indent);
+}
+
+void WriteInt(File f, std::int32_t x) {
+  char digits[12];
+  int n = 0;
+  // Work on the magnitude as unsigned, so that -2^31 has its exact digits.
+  std::uint32_t m = x < 0 ? 0u - static_cast<std::uint32_t>(x) : static_cast<std::uint32_t>(x);
+  do {
+    digits[n++] = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m != 0);
+  if (x < 0) WriteChar(f, '-');
+  while (n > 0) WriteChar(f, digits[--n]);
+}
+
+void WriteHex(File f, std::int32_t x) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  auto u = static_cast<std::uint32_t>(x);
+  int bytes = (u >> 16) == 0 ? 2 : 4;
+  unsigned first = (u >> (8 * (bytes - 1))) & 0xFF;
+  if (first >= 0xA0) WriteChar(f, '0');
+  for (int b = bytes - 1; b >= 0; --b) {
+    unsigned v = (u >> (8 * b)) & 0xFF;
+    WriteChar(f, kDigits[v >> 4]);
+    WriteChar(f, kDigits[v & 15]);
+  }
+  WriteChar(f, 'H');
+}
+
+void SetIndent(File f, std::int16_t n) { f->indent = n; }
+void GetIndent(File f, std::int16_t& n) { n = f->indent; }
+void ResetIndent(File f) { f->indent = 0; }
+void IndentHere(File f) { f->indent = f->column; }
+
+void UnpackDate(std::uint16_t date, std::uint16_t time, std::int16_t& year,
+                std::int16_t& month, std::int16_t& day, std::int16_t& hour,
+                std::int16_t& minute) {
+  year = static_cast<std::int16_t>(1980 + (date >> 9));
+  month = static_cast<std::int16_t>((date >> 5) & 15);
+  day = static_cast<std::int16_t>(date & 31);
+  hour = static_cast<std::int16_t>(time >> 11);
+  minute = static_cast<std::int16_t>((time >> 5) & 63);
+}
+
+void GetHandleDate(std::int16_t& year, std::int16_t& month, std::int16_t& day,
+                   std::int16_t& hour, std::int16_t& minute, std::int16_t handle) {
+  std::uint16_t date = 0, time = 0;
+  Dos::GetFileDateTime(handle, date, time);
+  UnpackDate(date, time, year, month, day, hour, minute);
+}
+
+void GetDate(std::int16_t& year, std::int16_t& month, std::int16_t& day,
+             std::int16_t& hour, std::int16_t& minute, File f) {
+  GetHandleDate(year, month, day, hour, minute, f->handle);
+}
+
+std::int16_t Close(File& f) {
+  if (f == nullptr) return 0;
+  if (f->forWriting && f->bufPos > 0) {
+    // The blanks that this line end's indentation adds are not written.
+    std::int16_t indent = f->indent;
+    f->indent = 0;
+    WriteLn(f);
+    f->indent = indent;
+  }
+  std::int16_t result = f->writeError;
+  if (f->handle != 0) {
+    int closed = Dos::CloseFile(f->handle);
+    if (result == 0 && f->forWriting && closed < 0) {
+      result = static_cast<std::int16_t>(closed < -32767 ? -32767 : closed);
+    }
+  }
+  f = nullptr;
+  return result;
+}
+
+}  // namespace LIO

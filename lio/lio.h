@@ -1,0 +1,78 @@
+// Buffered text files: line reading, text and number output with an
+// indentation applied after every line end, and the file's date and time.
+//
+// Usage: Open (reading) or Create/OpenWrite (writing) fill a File; then
+// ReadLine, or the Write operations; Close finishes the file and sets the
+// variable to nullptr. Bytes reach the file at each line end, when the
+// buffer fills, and at Close. A failed block write is remembered in the
+// record and reported by Close; LIO itself never halts or prints.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace LIO {
+
+inline constexpr int kBufferSize = 4096;
+
+struct FileDesc {
+  std::int16_t handle = 0;    // platform handle; 0 when the open failed
+  std::int16_t bufPos = 0;    // reading: next byte; writing: bytes waiting
+  std::int16_t bufLen = 0;    // reading: bytes of the last refill, 0 at the end,
+                              // negative after a failed read
+  bool forWriting = false;
+  std::int16_t indent = 0;    // blanks written after each line end
+  std::int16_t column = 0;    // characters since the last line end
+  // Reading: TRUE when the text handed out by the last ReadLine ended its
+  // line (or the file); FALSE when it is a piece of a longer line.
+  bool lineEnded = true;
+  // Reading: a 0DX ended the last line and its 0AX, if any, is still to come.
+  bool skipLineFeed = false;
+  // Writing: 0, or minus the error number of the first failed write.
+  std::int16_t writeError = 0;
+  char buffer[kBufferSize + 4] = {};  // a line end may take the 2 bytes behind
+};
+using File = FileDesc*;
+
+void Init();
+
+// res 0 done, 1 failed. f always receives a new record (handle 0 on failure).
+void Open(const char* name, File& f, std::int16_t& res);
+void OpenWrite(const char* name, File& f, std::int16_t& res);
+void Create(const char* name, File& f, std::int16_t& res);
+
+// The next line, without its line end, in s (at most s.size() - 1 characters
+// and a 0X). 0DX 0AX, a lone 0AX and a lone 0DX each end a line. A longer
+// line comes in pieces; an empty line comes as one blank; an empty text
+// means the end of the file.
+void ReadLine(File f, std::span<char> s);
+
+// Writes the characters of s before its first 0X.
+void WriteString(File f, std::string_view s);
+void WriteChar(File f, char c);
+void WriteLn(File f);
+void WriteInt(File f, std::int32_t x);
+void WriteHex(File f, std::int32_t x);
+
+void SetIndent(File f, std::int16_t n);
+void GetIndent(File f, std::int16_t& n);
+void ResetIndent(File f);
+void IndentHere(File f);
+
+void GetDate(std::int16_t& year, std::int16_t& month, std::int16_t& day,
+             std::int16_t& hour, std::int16_t& minute, File f);
+void GetHandleDate(std::int16_t& year, std::int16_t& month, std::int16_t& day,
+                   std::int16_t& hour, std::int16_t& minute, std::int16_t handle);
+// Unpacks DOS date and time words.
+void UnpackDate(std::uint16_t date, std::uint16_t time, std::int16_t& year,
+                std::int16_t& month, std::int16_t& day, std::int16_t& hour,
+                std::int16_t& minute);
+
+// Finishes and closes the file; f becomes nullptr. Returns 0, or minus the
+// error number when a write to the file (or its close) failed: the file is
+// then incomplete. A file whose open failed reports 0 when nothing was
+// written to it, else -EBADF.
+std::int16_t Close(File& f);
+
+}  // namespace LIO

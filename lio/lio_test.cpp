@@ -1,0 +1,273 @@
+#include "lio/lio.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+// Every line ReadLine hands out with capacity cap, up to the first empty text.
+std::vector<std::string> Lines(const std::string& path, std::size_t cap = 256,
+                               std::vector<bool>* ended = nullptr) {
+  LIO::File f = nullptr;
+  std::int16_t res = 1;
+  LIO::Open(path.c_str(), f, res);
+  EXPECT_EQ(res, 0);
+  std::vector<std::string> lines;
+  std::vector<char> s(cap);
+  for (;;) {
+    LIO::ReadLine(f, s);
+    if (s[0] == '\0') break;
+    lines.emplace_back(s.data());
+    if (ended != nullptr) ended->push_back(f->lineEnded);
+  }
+  // The end repeats.
+  LIO::ReadLine(f, s);
+  EXPECT_EQ(s[0], '\0');
+  LIO::Close(f);
+  EXPECT_EQ(f, nullptr);
+  return lines;
+}
+
+using V = std::vector<std::string>;
+
+TEST(LIO, EachKindOfLineEndEndsALine) {
+  TempDir dir;
+  struct Case {
+    std::string bytes;
+    V lines;
+  } cases[] = {
+      {"ab\r\ncd\r\n", {"ab", "cd"}},
+      {"ab\ncd\n", {"ab", "cd"}},
+      {"ab\rcd\r", {"ab", "cd"}},
+      {"ab\r\rcd", {"ab", " ", "cd"}},
+      {"ab\n\r\ncd", {"ab", " ", "cd"}},
+      {"\r\n\r\n", {" ", " "}},
+      {"last", {"last"}},
+      {"ab\r", {"ab"}},
+      {"", {}},
+      {"a\0b\n", {"a"}},  // a 0X is handed out; the caller's text ends there
+  };
+  for (const auto& c : cases) {
+    auto lines = Lines(dir.Write("f", c.bytes));
+    EXPECT_EQ(lines, c.lines) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(LIO, LineEndsAcrossBlockBoundaries) {
+  TempDir dir;
+  for (std::string end : {"\r\n", "\n", "\r"}) {
+    // Put the line end's first byte as the last byte of the first block.
+    std::string text;
+    while (text.size() < 4095 - 100) text += std::string(99, 'x') + "\n";
+    text += std::string(4095 - text.size(), 'y');
+    std::string bytes = text + end + "next" + end;
+    auto lines = Lines(dir.Write("f", bytes), 4096);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), "next") << end.size();
+    EXPECT_EQ(lines[lines.size() - 2], std::string(4095 - (lines.size() - 2) * 100, 'y'));
+  }
+}
+
+TEST(LIO, LongLinesComeInPieces) {
+  TempDir dir;
+  std::vector<bool> ended;
+  auto lines = Lines(dir.Write("f", std::string(600, 'a') + "\r\nb\r\n"), 256, &ended);
+  EXPECT_EQ(lines, (V{std::string(255, 'a'), std::string(255, 'a'), std::string(90, 'a'), "b"}));
+  EXPECT_EQ(ended, (std::vector<bool>{false, false, true, true}));
+  // A line of exactly cap - 1 characters: its line end comes as an empty line.
+  ended.clear();
+  lines = Lines(dir.Write("f", std::string(255, 'c') + "\r\nd"), 256, &ended);
+  EXPECT_EQ(lines, (V{std::string(255, 'c'), " ", "d"}));
+  EXPECT_EQ(ended, (std::vector<bool>{false, true, true}));
+}
+
+TEST(LIO, ReadLineOnWriterOrTinyArrayConsumesNothing) {
+  TempDir dir;
+  std::string path = dir.Write("f", "abc\n");
+  LIO::File f = nullptr;
+  std::int16_t res;
+  LIO::Open(path.c_str(), f, res);
+  std::array<char, 1> one{'x'};
+  LIO::ReadLine(f, one);
+  EXPECT_EQ(one[0], '\0');
+  std::array<char, 8> s{};
+  LIO::ReadLine(f, s);
+  EXPECT_STREQ(s.data(), "abc");
+  LIO::Close(f);
+
+  LIO::Create((dir / "w").c_str(), f, res);
+  s[0] = 'x';
+  LIO::ReadLine(f, s);
+  EXPECT_EQ(s[0], '\0');
+  LIO::Close(f);
+}
+
+std::string Written(void (*write)(LIO::File)) {
+  TempDir dir;
+  LIO::File f = nullptr;
+  std::int16_t res = 1;
+  LIO::Create((dir / "out").c_str(), f, res);
+  EXPECT_EQ(res, 0);
+  write(f);
+  EXPECT_EQ(LIO::Close(f), 0);
+  return ReadFile(dir / "out");
+}
+
+TEST(LIO, WriteLnCarriesTheIndentation) {
+  EXPECT_EQ(Written([](LIO::File f) {
+              LIO::WriteString(f, "ab");
+              LIO::IndentHere(f);
+              EXPECT_EQ(f->indent, 2);
+              LIO::WriteLn(f);
+              EXPECT_EQ(f->column, 2);
+              LIO::WriteString(f, "cd");
+              LIO::SetIndent(f, 4);
+              LIO::WriteLn(f);
+              EXPECT_EQ(f->column, 4);
+              LIO::SetIndent(f, -3);
+              LIO::WriteLn(f);
+              EXPECT_EQ(f->column, 0);
+            }),
+            "ab\r\n  cd\r\n    \r\n");
+  // An indentation beyond 255 is written whole.
+  EXPECT_EQ(Written([](LIO::File f) {
+              LIO::SetIndent(f, 300);
+              LIO::WriteLn(f);
+              EXPECT_EQ(f->column, 300);
+              LIO::WriteChar(f, 'x');
+            }),
+            "\r\n" + std::string(300, ' ') + "x\r\n");
+}
+
+TEST(LIO, CloseEndsTheLastLine) {
+  EXPECT_EQ(Written([](LIO::File f) { LIO::WriteString(f, "text"); }), "text\r\n");
+  EXPECT_EQ(Written([](LIO::File f) { LIO::WriteLn(f); }), "\r\n");
+  // Indentation blanks waiting at the end get a line end, not more blanks.
+  EXPECT_EQ(Written([](LIO::File f) {
+              LIO::SetIndent(f, 3);
+              LIO::WriteLn(f);
+            }),
+            "\r\n   \r\n");
+  EXPECT_EQ(Written([](LIO::File) {}), "");
+}
+
+TEST(LIO, WriteCharOfZeroWritesNothing) {
+  EXPECT_EQ(Written([](LIO::File f) {
+              LIO::WriteChar(f, '\0');
+              EXPECT_EQ(f->column, 0);
+              LIO::WriteString(f, std::string_view("a\0b", 3));
+            }),
+            "a\r\n");
+}
+
+TEST(LIO, LongTextsPassTheBufferWhole) {
+  std::string text;
+  for (int i = 0; i < 9000; ++i) text += static_cast<char>('a' + i % 26);
+  static std::string shared;
+  shared = text;
+  EXPECT_EQ(Written([](LIO::File f) {
+              LIO::WriteString(f, "12");
+              LIO::WriteString(f, shared);
+            }),
+            "12" + text + "\r\n");
+  // A line end when all 4096 bytes are taken goes into the room behind.
+  EXPECT_EQ(Written([](LIO::File f) {
+              LIO::WriteString(f, std::string(4096, 'z'));
+              LIO::WriteLn(f);
+            }),
+            std::string(4096, 'z') + "\r\n");
+}
+
+TEST(LIO, Numbers) {
+  struct Case {
+    std::int32_t x;
+    const char* dec;
+    const char* hex;
+  } cases[] = {
+      {0, "0", "0000H"},
+      {10, "10", "000AH"},
+      {255, "255", "00FFH"},
+      {2560, "2560", "0A00H"},
+      {40960, "40960", "0A000H"},
+      {65536, "65536", "00010000H"},
+      {-1, "-1", "0FFFFFFFFH"},
+      {-45, "-45", "0FFFFFFD3H"},
+      {INT32_MAX, "2147483647", "7FFFFFFFH"},
+      {INT32_MIN, "-2147483648", "80000000H"},
+  };
+  static const Case* current;
+  for (const auto& c : cases) {
+    current = &c;
+    EXPECT_EQ(Written([](LIO::File f) { LIO::WriteInt(f, current->x); }),
+              std::string(c.dec) + "\r\n");
+    EXPECT_EQ(Written([](LIO::File f) { LIO::WriteHex(f, current->x); }),
+              std::string(c.hex) + "\r\n");
+  }
+}
+
+TEST(LIO, DateWordsUnpack) {
+  std::int16_t y, mo, d, h, mi;
+  LIO::UnpackDate((21 << 9) | (9 << 5) | 1, (15 << 11) | (32 << 5) | 7, y, mo, d, h, mi);
+  EXPECT_EQ((std::array<int, 5>{y, mo, d, h, mi}), (std::array<int, 5>{2001, 9, 1, 15, 32}));
+  LIO::UnpackDate(0x8000 | (2 << 5) | 3, 0, y, mo, d, h, mi);
+  EXPECT_EQ(y, 2044);
+}
+
+TEST(LIO, GetDateGivesTheFilesModificationTime) {
+  TempDir dir;
+  LIO::File f = nullptr;
+  std::int16_t res;
+  LIO::Create((dir / "out").c_str(), f, res);
+  std::int16_t y, mo, d, h, mi;
+  LIO::GetDate(y, mo, d, h, mi, f);
+  LIO::Close(f);
+  std::uint16_t date, time;
+  int handle = Dos::OpenFile((dir / "out").c_str(), Dos::kRead);
+  ASSERT_TRUE(Dos::GetFileDateTime(handle, date, time));
+  Dos::CloseFile(handle);
+  std::int16_t y2, mo2, d2, h2, mi2;
+  LIO::UnpackDate(date, time, y2, mo2, d2, h2, mi2);
+  EXPECT_EQ((std::array<int, 5>{y, mo, d, h, mi}), (std::array<int, 5>{y2, mo2, d2, h2, mi2}));
+  EXPECT_GE(y, 2024);
+}
+
+TEST(LIO, AFailedWriteIsReportedByClose) {
+  LIO::File f = nullptr;
+  std::int16_t res = 1;
+  LIO::OpenWrite("/dev/full", f, res);
+  ASSERT_EQ(res, 0);
+  LIO::WriteString(f, "lost");
+  LIO::WriteLn(f);
+  EXPECT_EQ(LIO::Close(f), -ENOSPC);
+}
+
+TEST(LIO, AFailedOpenGivesARecordWithHandleZero) {
+  TempDir dir;
+  LIO::File f = nullptr;
+  std::int16_t res = 0;
+  LIO::Open((dir / "missing").c_str(), f, res);
+  EXPECT_EQ(res, 1);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->handle, 0);
+  std::array<char, 16> s{'x'};
+  LIO::ReadLine(f, s);
+  EXPECT_EQ(s[0], '\0');
+  EXPECT_EQ(LIO::Close(f), 0);
+
+  LIO::Create((dir / "no/such/dir").c_str(), f, res);
+  EXPECT_EQ(res, 1);
+  EXPECT_TRUE(f->forWriting);
+  LIO::WriteString(f, "x");
+  EXPECT_NE(LIO::Close(f), 0);
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include "parms/parms.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+
+namespace {
+
+std::vector<std::string> Split(const std::string& chars) {
+  static std::string area;  // the parameters point into it
+  area.assign(128, '\0');
+  area[0] = static_cast<char>(chars.size());
+  area.replace(1, chars.size(), chars);
+  area[1 + chars.size()] = '\r';
+  Parms::SplitTail(std::span<char>(area.data(), area.size()));
+  std::int16_t n = -1;
+  Parms::Count(n);
+  std::vector<std::string> out;
+  for (std::int16_t i = 1; i <= n; ++i) {
+    Parms::ParamText s;
+    Parms::Get(i, s);
+    out.emplace_back(s.data());
+  }
+  return out;
+}
+
+using V = std::vector<std::string>;
+
+TEST(Parms, RawTailSplitsAtBlanksAndControlCharacters) {
+  EXPECT_EQ(Split(""), V{});
+  EXPECT_EQ(Split("    "), V{});
+  EXPECT_EQ(Split(" a.mod  b"), (V{"a.mod", "b"}));
+  EXPECT_EQ(Split("\ta\t\t b \t"), (V{"a", "b"}));
+  EXPECT_EQ(Split("\"my file\""), (V{"\"my", "file\""}));
+  EXPECT_EQ(Split("/x -y"), (V{"/x", "-y"}));
+  EXPECT_EQ(Split("\x80\xff"), (V{"\x80\xff"}));
+  EXPECT_EQ(Split(std::string(126, 'z')), (V{std::string(126, 'z')}));
+}
+
+TEST(Parms, GetOutsideTheCountGivesTheEmptyText) {
+  Split("one two");
+  for (std::int16_t i : {0, -1, 3, 300}) {
+    Parms::ParamText s;
+    s[0] = 'x';
+    Parms::Get(i, s);
+    EXPECT_EQ(s[0], '\0') << i;
+  }
+  Parms::ParamText s;
+  Parms::Get(2, s);
+  Parms::Get(2, s);
+  EXPECT_STREQ(s.data(), "two");
+  // A small array gets what fits, with its terminator.
+  std::array<char, 3> small;
+  Parms::Get(2, small);
+  EXPECT_STREQ(small.data(), "tw");
+}
+
+TEST(Parms, LinuxArgumentsMapOneToOne) {
+  // parms_probe prints each parameter between brackets.
+  auto r = testsupport::RunProgram({PARMS_PROBE, "a b", "", "-x", "c"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "3\n[a b]\n[-x]\n[c]\n");
+  r = testsupport::RunProgram({PARMS_PROBE, std::string(4095, 'p')});
+  EXPECT_EQ(r.out, "1\n[" + std::string(4095, 'p') + "]\n");
+}
+
+TEST(Parms, AnArgumentTooLongIsRefusedNotCut) {
+  auto r = testsupport::RunProgram({PARMS_PROBE, std::string(4096, 'p')});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "parms_probe: argument 1 is 4096 bytes long; names of at most 4095 bytes are "
+            "accepted\n");
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// Linux stand-ins for the DOS file services and the end of the program.
+//
+// Handles are small positive numbers; 0 always means "no file". Every call
+// returns a value the caller tests; nothing throws or prints.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace Dos {
+
+void Init();
+
+enum AccessMode { kRead = 0, kWrite = 1 };
+
+// 3Dh: opens an existing file at its start, creating and emptying nothing.
+// A directory does not open. When the exact name does not exist, the one
+// entry of its directory whose name matches regardless of case is taken;
+// with two or more such entries nothing is opened. Returns the handle, or 0
+// with *error (if given) set to the system's error number.
+int OpenFile(const char* name, AccessMode mode, int* error = nullptr);
+
+// 3Ch: creates the file, or cuts an existing one to length 0, for writing
+// (mode 0666 less the umask). The name is used as given.
+int CreateFile(const char* name, int* error = nullptr);
+
+// 3Eh. Returns 0, or minus the error number (a late write error shows here).
+int CloseFile(int handle);
+
+// 3Fh: reads until count bytes or the end of the file. Returns the number
+// of bytes read (0 at the end) or minus the error number.
+long ReadFile(int handle, void* buffer, std::size_t count);
+
+// 40h: writes all count bytes, or returns minus the error number.
+long WriteFile(int handle, const void* buffer, std::size_t count);
+
+// 5700h: the file's time of last modification in local time, packed as
+// DOS words: date = (year-1980)<<9 | month<<5 | day, time = hour<<11 |
+// minute<<5 | seconds/2. Years outside 1980..2107 are clamped. Returns
+// false when the handle is not an open file.
+bool GetFileDateTime(int handle, std::uint16_t& date, std::uint16_t& time);
+
+// Packs a broken-down local time as GetFileDateTime does.
+void PackDateTime(int year, int month, int day, int hour, int minute, int second,
+                  std::uint16_t& date, std::uint16_t& time);
+
+// 09h: writes text up to its first '$' (or its end) to the standard output.
+void WriteText(std::string_view text);
+
+// True when the two names denote the same existing file (links included).
+bool SameFile(const char* a, const char* b);
+
+// The system's text for an error number, for messages.
+const char* ErrorText(int error);
+
+}  // namespace Dos

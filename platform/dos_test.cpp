@@ -1,0 +1,120 @@
+#include "platform/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+TEST(Dos, OpenFindsTheNameRegardlessOfCaseOnlyWhenUnique) {
+  TempDir dir;
+  dir.Write("Demo.Mod", "x");
+  int h = Dos::OpenFile((dir / "DEMO.MOD").c_str(), Dos::kRead);
+  EXPECT_GT(h, 0);
+  char c = 0;
+  EXPECT_EQ(Dos::ReadFile(h, &c, 1), 1);
+  EXPECT_EQ(c, 'x');
+  Dos::CloseFile(h);
+  // An exact match wins; two other candidates give no guess.
+  dir.Write("DEMO.MOD", "y");
+  h = Dos::OpenFile((dir / "DEMO.MOD").c_str(), Dos::kRead);
+  Dos::ReadFile(h, &c, 1);
+  EXPECT_EQ(c, 'y');
+  Dos::CloseFile(h);
+  int error = 0;
+  EXPECT_EQ(Dos::OpenFile((dir / "demo.mod").c_str(), Dos::kRead, &error), 0);
+  EXPECT_EQ(error, ENOENT);
+}
+
+TEST(Dos, DirectoriesAndMissingFilesDoNotOpen) {
+  TempDir dir;
+  int error = 0;
+  EXPECT_EQ(Dos::OpenFile(dir.path().c_str(), Dos::kRead, &error), 0);
+  EXPECT_EQ(error, EISDIR);
+  EXPECT_EQ(Dos::OpenFile((dir / "none").c_str(), Dos::kRead, &error), 0);
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(Dos::OpenFile("", Dos::kRead), 0);
+  EXPECT_EQ(Dos::CreateFile((dir / "no/dir").c_str(), &error), 0);
+  EXPECT_EQ(error, ENOENT);
+}
+
+TEST(Dos, OpenCreatesNothingAndCreateEmpties) {
+  TempDir dir;
+  EXPECT_EQ(Dos::OpenFile((dir / "w").c_str(), Dos::kWrite), 0);
+  EXPECT_FALSE(testsupport::Exists(dir / "w"));
+  dir.Write("w", "old content");
+  int h = Dos::OpenFile((dir / "w").c_str(), Dos::kWrite);
+  EXPECT_EQ(Dos::WriteFile(h, "NEW", 3), 3);
+  Dos::CloseFile(h);
+  EXPECT_EQ(ReadFile(dir / "w"), "NEW content");
+  h = Dos::CreateFile((dir / "w").c_str());
+  EXPECT_GT(h, 0);
+  EXPECT_EQ(Dos::CloseFile(h), 0);
+  EXPECT_EQ(ReadFile(dir / "w"), "");
+}
+
+TEST(Dos, AHandleIsNeverZero) {
+  TempDir dir;
+  dir.Write("f", "x");
+  int saved = dup(0);
+  close(0);
+  int h = Dos::OpenFile((dir / "f").c_str(), Dos::kRead);
+  EXPECT_GT(h, 0);
+  Dos::CloseFile(h);
+  dup2(saved, 0);
+  close(saved);
+}
+
+TEST(Dos, ReadGivesWholeCountsAndWriteFailuresAreNegative) {
+  TempDir dir;
+  dir.Write("f", std::string(10000, 'q'));
+  int h = Dos::OpenFile((dir / "f").c_str(), Dos::kRead);
+  std::string buf(8192, '\0');
+  EXPECT_EQ(Dos::ReadFile(h, buf.data(), 8192), 8192);
+  EXPECT_EQ(Dos::ReadFile(h, buf.data(), 8192), 1808);
+  EXPECT_EQ(Dos::ReadFile(h, buf.data(), 8192), 0);
+  Dos::CloseFile(h);
+  h = Dos::OpenFile("/dev/full", Dos::kWrite);
+  EXPECT_EQ(Dos::WriteFile(h, "x", 1), -ENOSPC);
+  Dos::CloseFile(h);
+}
+
+TEST(Dos, DateAndTimeArePackedFromTheModificationTime) {
+  TempDir dir;
+  dir.Write("f", "x");
+  std::tm t{};
+  t.tm_year = 1993 - 1900, t.tm_mon = 2, t.tm_mday = 5, t.tm_hour = 9, t.tm_min = 7;
+  t.tm_sec = 31, t.tm_isdst = -1;
+  timespec times[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "f").c_str(), times, 0), 0);
+  int h = Dos::OpenFile((dir / "f").c_str(), Dos::kRead);
+  std::uint16_t date = 0, time = 0;
+  ASSERT_TRUE(Dos::GetFileDateTime(h, date, time));
+  Dos::CloseFile(h);
+  EXPECT_EQ(date, (13 << 9) | (3 << 5) | 5);
+  EXPECT_EQ(time, (9 << 11) | (7 << 5) | 15);
+  EXPECT_FALSE(Dos::GetFileDateTime(0, date, time));
+  // Years the DOS words cannot hold are clamped.
+  Dos::PackDateTime(1970, 1, 1, 0, 0, 0, date, time);
+  EXPECT_EQ(date, (0 << 9) | (1 << 5) | 1);
+}
+
+TEST(Dos, SameFileSeesThroughLinks) {
+  TempDir dir;
+  dir.Write("a", "x");
+  ASSERT_EQ(symlink((dir / "a").c_str(), (dir / "b").c_str()), 0);
+  EXPECT_TRUE(Dos::SameFile((dir / "a").c_str(), (dir / "b").c_str()));
+  EXPECT_FALSE(Dos::SameFile((dir / "a").c_str(), (dir / "c").c_str()));
+}
+
+}  // namespace
