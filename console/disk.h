@@ -1,0 +1,20 @@
+// Disk: open, read and close files by handle for leaflo. Handle 0 means
+// "no file"; nothing is buffered.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace Disk {
+
+void Init();
+
+// handle := the open file, or 0 (no such file, a directory, no access).
+void Open(const char* name, std::int16_t& handle, std::int16_t mode);
+// result := bytes read into buffer (at most count and buffer.size()), 0 at
+// the end, or minus the error number.
+void Read(std::span<char> buffer, std::int16_t handle, std::int16_t count,
+          std::int16_t& result);
+void Close(std::int16_t handle);
+
+}  // namespace Disk

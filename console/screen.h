@@ -1,0 +1,42 @@
+// Screen: a text screen of 25 rows by 80 columns for leaflo.
+//
+// The operations write a grid of (character, attribute) cells, as the PC's
+// text memory was written; the terminal presenter shows the grid before
+// the program waits for a key. Rows and columns count from 0.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace Screen {
+
+inline constexpr int kRows = 25;
+inline constexpr int kCols = 80;
+
+struct Cell {
+  unsigned char ch = ' ';
+  unsigned char attr = 0x07;
+};
+
+extern std::int16_t attr;  // attribute of the operations that name none
+extern bool colour;        // TRUE on a colour display
+
+void Init();
+
+void PutChar(char c, std::int16_t row, std::int16_t col);  // always attribute 7
+// Texts end at their first 0X (or at the end of the view).
+void WriteAt(std::string_view text, std::int16_t row, std::int16_t col);
+void WriteInverseAt(std::string_view text, std::int16_t row, std::int16_t col);
+void WriteSpan(std::span<const char> a, std::int16_t from, std::int16_t to, std::int16_t row,
+               std::int16_t col);
+void Clear();
+void ClearLine(std::int16_t row);
+void CursorOn();
+void CursorOff();
+void SetCursor(std::int16_t row, std::int16_t col);
+
+// The grid, for the presenter and for tests.
+const Cell& At(int row, int col);
+
+}  // namespace Screen

@@ -1,0 +1,116 @@
+// Scan: the source scanner of tarnel.
+//
+// Usage: Init(); OpenSource(name); then NextSymbol() and NextChar() in any
+// order; CloseSource(). After NextSymbol the current symbol is in sym and
+// its attributes in numKind, intVal, longVal and radix (numbers) or namePos
+// (identifiers and strings); ch is always the look-ahead character, every
+// line end reading as one blank and the end of the file as 0X. Texts live
+// in the name store; KeepName retains the last one, CopyName fetches one.
+// Lexical errors go to errorHandler, whose default ends the run through
+// the halt 901.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace Scan {
+
+// Symbol codes, in this order: a class of symbols is one range test.
+enum Symbol : std::int16_t {
+  eof = 1,
+  null,
+  number,
+  ident,
+  string,
+  plus,
+  minus,
+  times,
+  slash,
+  not_,
+  and_,
+  period,
+  comma,
+  semicolon,
+  bar,
+  lparen,
+  lbrak,
+  lbrace,
+  becomes,
+  arrow,
+  neq,
+  lss,
+  leq,
+  eql,
+  geq,
+  gtr,
+  upto,
+  colon,
+  rparen,
+  rbrak,
+  rbrace,
+  end,  // the keywords, 32 to 64
+  else_,
+  elsif,
+  until,
+  array,
+  begin,
+  case_,
+  const_,
+  definition,
+  div,
+  do_,
+  exit,
+  if_,
+  import,
+  in,
+  is,
+  loop,
+  mod,
+  module,
+  nil,
+  of,
+  or_,
+  pointer,
+  procedure,
+  record,
+  repeat,
+  return_,
+  then,
+  to,
+  type,
+  var,
+  while_,
+  with,
+};
+inline constexpr int kSymbolCount = 64;
+static_assert(with == kSymbolCount);
+
+// Number kinds.
+inline constexpr std::int16_t kInteger = 1, kByteChar = 2, kShortInt = 3, kLongInt = 4;
+
+inline constexpr int kNameStoreSize = 8000;
+
+extern Symbol sym;           // the current symbol; eof after start-up
+extern char ch;              // look-ahead character (compare as unsigned)
+extern std::int16_t numKind;  // kind of the last number
+extern std::int16_t intVal;   // low 16 bits of the last number
+extern std::int32_t longVal;  // value of the last number
+extern std::int16_t radix;    // 16 if the last number was hexadecimal, else 10
+extern std::int16_t namePos;  // name-store position of the last identifier or string
+extern bool exported;         // export mark of the last identifier (set by the reader)
+extern std::int16_t line;     // lines read so far
+
+using ErrorHandler = void (*)(std::int16_t error);
+extern ErrorHandler errorHandler;  // errors 1, 2, 3, 5, 6
+
+void Init();
+void OpenSource(const char* name);
+void CloseSource();
+void NextSymbol();
+void NextChar();
+// Copies the text at position (at most 254 characters, and never more than
+// text.size() - 1) into text, followed by 0X.
+void CopyName(std::int16_t position, std::span<char> text);
+void KeepName();
+
+}  // namespace Scan

@@ -1,0 +1,15 @@
+// ScanX: printable texts of symbols for tarnel's syntax report.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace ScanX {
+
+void Init();
+
+// text := one blank and the name of sym; for number, ident and string the
+// scanner's current value or text. Never written beyond text.
+void SymbolText(std::int16_t sym, std::span<char> text);
+
+}  // namespace ScanX
