@@ -18,9 +18,15 @@ void OpenWith(Call call, const char* name, File& f, std::int16_t& res) {
   f->forWriting = call != Call::kOpenRead;
   int handle = 0;
   switch (call) {
-    case Call::kOpenRead: handle = Dos::OpenFile(name, Dos::kRead); break;
-    case Call::kOpenWrite: handle = Dos::OpenFile(name, Dos::kWrite); break;
-    case Call::kCreate: handle = Dos::CreateFile(name); break;
+    case Call::kOpenRead:
+      handle = Dos::OpenFile(name, Dos::kRead);
+      break;
+    case Call::kOpenWrite:
+      handle = Dos::OpenFile(name, Dos::kWrite);
+      break;
+    case Call::kCreate:
+      handle = Dos::CreateFile(name);
+      break;
   }
   f->handle = static_cast<std::int16_t>(handle);
   res = f->handle != 0 ? 0 : 1;
@@ -53,12 +59,11 @@ int NextByte(File f) {
 }
 
 void PutBlanks(File f, int n) {
-  static constexpr char kBlanks[64] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  static constexpr char kBlanks[64] = {
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   while (n > 0) {
     int k = n < 64 ? n : 64;
     WriteString(f, std::string_view(kBlanks, static_cast<std::size_t>(k)));
@@ -74,11 +79,15 @@ void Init() {
   Dos::Init();
 }
 
-void Open(const char* name, File& f, std::int16_t& res) { OpenWith(Call::kOpenRead, name, f, res); }
+void Open(const char* name, File& f, std::int16_t& res) {
+  OpenWith(Call::kOpenRead, name, f, res);
+}
 void OpenWrite(const char* name, File& f, std::int16_t& res) {
   OpenWith(Call::kOpenWrite, name, f, res);
 }
-void Create(const char* name, File& f, std::int16_t& res) { OpenWith(Call::kCreate, name, f, res); }
+void Create(const char* name, File& f, std::int16_t& res) {
+  OpenWith(Call::kCreate, name, f, res);
+}
 
 void ReadLine(File f, std::span<char> s) {
   if (s.empty()) return;
@@ -135,7 +144,8 @@ void WriteInt(File f, std::int32_t x) {
   char digits[12];
   int n = 0;
   // Work on the magnitude as unsigned, so that -2^31 has its exact digits.
-  std::uint32_t m = x < 0 ? 0u - static_cast<std::uint32_t>(x) : static_cast<std::uint32_t>(x);
+  std::uint32_t m =
+      x < 0 ? 0u - static_cast<std::uint32_t>(x) : static_cast<std::uint32_t>(x);
   do {
     digits[n++] = static_cast<char>('0' + m % 10);
     m /= 10;
@@ -158,10 +168,18 @@ void WriteHex(File f, std::int32_t x) {
   WriteChar(f, 'H');
 }
 
-void SetIndent(File f, std::int16_t n) { f->indent = n; }
-void GetIndent(File f, std::int16_t& n) { n = f->indent; }
-void ResetIndent(File f) { f->indent = 0; }
-void IndentHere(File f) { f->indent = f->column; }
+void SetIndent(File f, std::int16_t n) {
+  f->indent = n;
+}
+void GetIndent(File f, std::int16_t& n) {
+  n = f->indent;
+}
+void ResetIndent(File f) {
+  f->indent = 0;
+}
+void IndentHere(File f) {
+  f->indent = f->column;
+}
 
 void UnpackDate(std::uint16_t date, std::uint16_t time, std::int16_t& year,
                 std::int16_t& month, std::int16_t& day, std::int16_t& hour,

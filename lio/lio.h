@@ -17,13 +17,13 @@ namespace LIO {
 inline constexpr int kBufferSize = 4096;
 
 struct FileDesc {
-  std::int16_t handle = 0;    // platform handle; 0 when the open failed
-  std::int16_t bufPos = 0;    // reading: next byte; writing: bytes waiting
-  std::int16_t bufLen = 0;    // reading: bytes of the last refill, 0 at the end,
-                              // negative after a failed read
+  std::int16_t handle = 0;  // platform handle; 0 when the open failed
+  std::int16_t bufPos = 0;  // reading: next byte; writing: bytes waiting
+  std::int16_t bufLen = 0;  // reading: bytes of the last refill, 0 at the end,
+                            // negative after a failed read
   bool forWriting = false;
-  std::int16_t indent = 0;    // blanks written after each line end
-  std::int16_t column = 0;    // characters since the last line end
+  std::int16_t indent = 0;  // blanks written after each line end
+  std::int16_t column = 0;  // characters since the last line end
   // Reading: TRUE when the text handed out by the last ReadLine ended its
   // line (or the file); FALSE when it is a piece of a longer line.
   bool lineEnded = true;

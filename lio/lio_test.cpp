@@ -81,7 +81,8 @@ TEST(LIO, LongLinesComeInPieces) {
   TempDir dir;
   std::vector<bool> ended;
   auto lines = Lines(dir.Write("f", std::string(600, 'a') + "\r\nb\r\n"), 256, &ended);
-  EXPECT_EQ(lines, (V{std::string(255, 'a'), std::string(255, 'a'), std::string(90, 'a'), "b"}));
+  EXPECT_EQ(lines,
+            (V{std::string(255, 'a'), std::string(255, 'a'), std::string(90, 'a'), "b"}));
   EXPECT_EQ(ended, (std::vector<bool>{false, false, true, true}));
   // A line of exactly cap - 1 characters: its line end comes as an empty line.
   ended.clear();
@@ -217,7 +218,8 @@ TEST(LIO, Numbers) {
 TEST(LIO, DateWordsUnpack) {
   std::int16_t y, mo, d, h, mi;
   LIO::UnpackDate((21 << 9) | (9 << 5) | 1, (15 << 11) | (32 << 5) | 7, y, mo, d, h, mi);
-  EXPECT_EQ((std::array<int, 5>{y, mo, d, h, mi}), (std::array<int, 5>{2001, 9, 1, 15, 32}));
+  EXPECT_EQ((std::array<int, 5>{y, mo, d, h, mi}),
+            (std::array<int, 5>{2001, 9, 1, 15, 32}));
   LIO::UnpackDate(0x8000 | (2 << 5) | 3, 0, y, mo, d, h, mi);
   EXPECT_EQ(y, 2044);
 }
@@ -236,7 +238,8 @@ TEST(LIO, GetDateGivesTheFilesModificationTime) {
   Dos::CloseFile(handle);
   std::int16_t y2, mo2, d2, h2, mi2;
   LIO::UnpackDate(date, time, y2, mo2, d2, h2, mi2);
-  EXPECT_EQ((std::array<int, 5>{y, mo, d, h, mi}), (std::array<int, 5>{y2, mo2, d2, h2, mi2}));
+  EXPECT_EQ((std::array<int, 5>{y, mo, d, h, mi}),
+            (std::array<int, 5>{y2, mo2, d2, h2, mi2}));
   EXPECT_GE(y, 2024);
 }
 

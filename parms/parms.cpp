@@ -59,7 +59,8 @@ void SplitTail(std::span<char> tail) {
   std::size_t i = 1;
   auto at = [&](std::size_t k) { return static_cast<unsigned char>(tail[k]); };
   // The tail and its carriage return must lie within the area.
-  if (static_cast<std::size_t>(n) + 1 >= tail.size()) n = static_cast<int>(tail.size()) - 2;
+  if (static_cast<std::size_t>(n) + 1 >= tail.size())
+    n = static_cast<int>(tail.size()) - 2;
   for (;;) {
     while (n > 0 && at(i) <= 0x20) ++i, --n;
     if (n <= 0) return;
@@ -70,7 +71,9 @@ void SplitTail(std::span<char> tail) {
   }
 }
 
-void Count(std::int16_t& n) { n = paramCount; }
+void Count(std::int16_t& n) {
+  n = paramCount;
+}
 
 void Get(std::int16_t i, std::span<char> s) {
   if (s.empty()) return;

@@ -91,7 +91,9 @@ std::string CaseBlindMatch(const char* name) {
 
 }  // namespace
 
-void Init() { initialised = true; }
+void Init() {
+  initialised = true;
+}
 
 int OpenFile(const char* name, AccessMode mode, int* error) {
   SetError(error, 0);
@@ -194,11 +196,14 @@ void WriteText(std::string_view text) {
 }
 
 bool SameFile(const char* a, const char* b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-const char* ErrorText(int error) { return std::strerror(error); }
+const char* ErrorText(int error) {
+  return std::strerror(error);
+}
 
 }  // namespace Dos

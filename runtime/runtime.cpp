@@ -68,7 +68,8 @@ std::string_view ProgramName() {
 std::string HaltReport(int code, std::string_view module) {
   std::string number = std::to_string(code);
   std::string report = "Run time error code:";
-  if (report.size() + number.size() < 28) report.append(28 - report.size() - number.size(), ' ');
+  if (report.size() + number.size() < 28)
+    report.append(28 - report.size() - number.size(), ' ');
   report += number;
   report += " \r\n";
   std::string second = "in module ";
@@ -86,7 +87,9 @@ void Halt(int code, std::string_view module) {
   ::_exit(code & 0xFF);
 }
 
-void Exit(int code) { End(code); }
+void Exit(int code) {
+  End(code);
+}
 
 void Fail(std::string_view message, int code) {
   RunExitHooks();
@@ -135,8 +138,12 @@ void* Allocate(std::size_t size, std::size_t align) {
   return p;
 }
 
-void SetHeapLimit(std::size_t bytes) { heapLimit = bytes; }
+void SetHeapLimit(std::size_t bytes) {
+  heapLimit = bytes;
+}
 
-std::size_t HeapUsed() { return heapUsed; }
+std::size_t HeapUsed() {
+  return heapUsed;
+}
 
 }  // namespace Runtime

@@ -63,7 +63,9 @@ TEST(Runtime, AllocationsAreAlignedAndCountedInParagraphs) {
 }
 
 int hookCalls = 0;
-void Hook() { ++hookCalls; }
+void Hook() {
+  ++hookCalls;
+}
 
 TEST(Runtime, ExitHooksRunOnceEach) {
   Runtime::OnExit(Hook);

@@ -11,9 +11,10 @@
 namespace testsupport {
 
 Result RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
-           const std::string& stdinText) {
+                  const std::string& stdinText) {
   int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 ||
+      pipe2(err, O_CLOEXEC) != 0) {
     return {};
   }
   std::vector<char*> args;
@@ -38,7 +39,8 @@ Result RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
   if (stdinText.empty()) close(in[1]);
   bool inOpen = !stdinText.empty(), outOpen = true, errOpen = true;
   while (outOpen || errOpen) {
-    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {inOpen ? in[1] : -1, POLLOUT, 0}};
+    pollfd fds[3] = {
+        {out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {inOpen ? in[1] : -1, POLLOUT, 0}};
     if (poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
       break;

@@ -15,6 +15,6 @@ struct Result {
 // Runs argv[0] with argv in directory cwd (empty: the current one), with
 // standard input from stdinText, and waits for it.
 Result RunProgram(const std::vector<std::string>& argv, const std::string& cwd = {},
-           const std::string& stdinText = {});
+                  const std::string& stdinText = {});
 
 }  // namespace testsupport
