@@ -31,3 +31,17 @@ function(add_module_test name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0")
 endfunction()
+
+# add_fuzz_target(name SOURCES ... [DEPS ...]): a libFuzzer program, built
+# only in the fuzz preset (clang).
+function(add_fuzz_target name)
+  if(NOT ENABLE_FUZZING)
+    return()
+  endif()
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${M_SOURCES})
+  target_link_libraries(${name} PRIVATE ${M_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  project_options(${name})
+  set_property(GLOBAL APPEND PROPERTY FUZZ_TARGETS ${name})
+endfunction()

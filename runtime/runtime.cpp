@@ -146,4 +146,9 @@ std::size_t HeapUsed() {
   return heapUsed;
 }
 
+void ResetHeap() {
+  Arena().release();
+  heapUsed = 0;
+}
+
 }  // namespace Runtime
