@@ -90,8 +90,8 @@ inline constexpr std::int16_t kInteger = 1, kByteChar = 2, kShortInt = 3, kLongI
 
 inline constexpr int kNameStoreSize = 8000;
 
-extern Symbol sym;           // the current symbol; eof after start-up
-extern char ch;              // look-ahead character (compare as unsigned)
+extern Symbol sym;            // the current symbol; eof after start-up
+extern char ch;               // look-ahead character (compare as unsigned)
 extern std::int16_t numKind;  // kind of the last number
 extern std::int16_t intVal;   // low 16 bits of the last number
 extern std::int32_t longVal;  // value of the last number

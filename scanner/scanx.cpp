@@ -1,0 +1,111 @@
+#include "scanner/scanx.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "lio/lio.h"
+#include "scanner/scan.h"
+
+namespace ScanX {
+namespace {
+
+// The name of each symbol code; number, ident and string are followed by
+// the scanner's current attributes.
+constexpr std::array<std::string_view, Scan::kSymbolCount + 1> kNames = {
+    "<??\?\?>", "eof",    "null",   "number", "identifier:", "string '",   "+",
+    "-",        "*",      "/",      "~",      "&",           ".",          ",",
+    ";",        "|",      "(",      "[",      "{",           ":=",         "^",
+    "#",        "<",      "<=",     "=",      ">=",          ">",          "..",
+    ":",        ")",      "]",      "}",      "END",         "ELSE",       "ELSIF",
+    "UNTIL",    "ARRAY",  "BEGIN",  "CASE",   "CONST",       "DEFINITION", "DIV",
+    "DO",       "EXIT",   "IF",     "IMPORT", "IN",          "IS",         "LOOP",
+    "MOD",      "MODULE", "NIL",    "OF",     "OR",          "POINTER",    "PROCEDURE",
+    "RECORD",   "REPEAT", "RETURN", "THEN",   "TO",          "TYPE",       "VAR",
+    "WHILE",    "WITH"};
+static_assert(kNames.size() == Scan::with + 1);
+
+constexpr std::array<std::string_view, 5> kKinds = {
+    "(type ?)", "(INTEGER)", "(BYTE/CHAR)", "(SHORTINT)", "(LONGINT)"};
+
+// Writes one blank and part after the text in dest, as far as dest holds.
+void Append(std::span<char> dest, std::string_view part) {
+  if (dest.empty()) return;
+  std::size_t i = strnlen(dest.data(), dest.size() - 1);
+  std::size_t last = dest.size() - 1;  // the place of the final 0X at the latest
+  if (i < last) dest[i++] = ' ';
+  for (char c : part) {
+    if (i >= last || c == '\0') break;
+    dest[i++] = c;
+  }
+  dest[i] = '\0';
+}
+
+std::string_view Text(std::span<const char> s) {
+  return {s.data(), strnlen(s.data(), s.size())};
+}
+
+// The decimal text of x; -2147483648 has its exact digits.
+void Decimal(std::int32_t x, std::span<char> part) {
+  std::array<char, 12> digits{};
+  std::size_t n = 0;
+  std::uint32_t m =
+      x < 0 ? 0u - static_cast<std::uint32_t>(x) : static_cast<std::uint32_t>(x);
+  do {
+    digits[n++] = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m != 0);
+  std::size_t i = 0;
+  if (x < 0) part[i++] = '-';
+  while (n > 0) part[i++] = digits[--n];
+  part[i] = '\0';
+}
+
+void NumberText(std::span<char> name) {
+  std::array<char, 30> part{};
+  std::copy_n("number", 7, name.data());
+  std::size_t kind = Scan::numKind >= 1 && Scan::numKind <= 4
+                         ? static_cast<std::size_t>(Scan::numKind)
+                         : 0;
+  Append(name, kKinds[kind]);
+  Decimal(Scan::longVal, part);
+  Append(name, Text(part));
+  if (Scan::numKind == Scan::kByteChar && Scan::intVal > 32) {
+    char c = static_cast<char>(Scan::intVal);
+    Append(name, std::string_view(&c, 1));
+  }
+}
+
+}  // namespace
+
+void Init() {
+  Scan::Init();
+  LIO::Init();
+}
+
+void SymbolText(std::int16_t sym, std::span<char> text) {
+  if (text.empty()) return;
+  std::array<char, 120> name{};
+  text[0] = '\0';
+  std::size_t code =
+      sym >= 1 && sym <= Scan::kSymbolCount ? static_cast<std::size_t>(sym) : 0;
+  if (code == Scan::number) {
+    NumberText(name);
+  } else {
+    std::copy(kNames[code].begin(), kNames[code].end(), name.begin());
+    if (code == Scan::ident) {
+      std::array<char, 64> id{};
+      Scan::CopyName(Scan::namePos, id);
+      Append(name, Text(id));
+    } else if (code == Scan::string) {
+      std::array<char, 30> part{};
+      Scan::CopyName(Scan::namePos, part);
+      Append(name, Text(part));
+      Append(name, "' ");
+    }
+  }
+  Append(text, Text(name));
+}
+
+}  // namespace ScanX
