@@ -1,0 +1,295 @@
+// Declaration sequences: the constant, type and variable sections and the
+// procedure declarations, with the exported ones written one entry per line
+// from column 11; and the skipper that passes over procedure bodies.
+#include "extractor/tarnel.h"
+
+namespace Tarnel {
+
+namespace {
+
+constexpr std::string_view kColumn = "           ";  // entries start in column 11
+
+// Writes a section header on its own line and starts the entries' column.
+void Header(std::string_view keyword) {
+  LIO::WriteString(out, keyword);
+  LIO::WriteLn(out);
+  LIO::WriteString(out, kColumn);
+  LIO::IndentHere(out);
+}
+
+// ConstDeclaration = identdef "=" ConstExpression ";"
+// The value is copied as raw source text, up to the ';'.
+void ConstDec() {
+  bool first = true;
+  while (Scan::sym == Scan::ident) {
+    std::int16_t n = 0;
+    identdef(n);
+    writing = Scan::exported;
+    if (Scan::sym != Scan::eql) {
+      Error("ConstDec:eq");
+    } else {
+      Scan::NextChar();  // the character after '=', normally a blank
+    }
+    Text dest{};
+    if (writing) {
+      if (first) {
+        first = false;
+        Header("CONST  ");
+      }
+      WriteId(n);
+      LIO::WriteString(out, " = ");
+      CopyText(';', dest);
+      LIO::WriteString(out, dest.data());
+      LIO::WriteString(out, ";");
+      LIO::WriteLn(out);
+    } else {
+      CopyText(';', dest);
+    }
+    Scan::NextSymbol();
+  }
+}
+
+// TypeDeclaration = identdef "=" type ";"
+void TypeDec() {
+  bool first = true;
+  while (Scan::sym == Scan::ident) {
+    std::int16_t n = 0;
+    identdef(n);
+    writing = Scan::exported;
+    if (Scan::sym != Scan::eql) {
+      Error("TypeDec:eq");
+    } else {
+      Scan::NextSymbol();
+    }
+    if (writing) {
+      if (first) {
+        first = false;
+        Header("TYPE  ");
+      }
+      WriteId(n);
+      LIO::WriteString(out, " = ");
+    }
+    type();
+    Chksym(Scan::semicolon);
+    if (writing) {
+      LIO::WriteString(out, " ;");
+      EmptyLine();
+    }
+  }
+}
+
+// VariableDeclaration = IdentList ":" type ";"
+void VarDecl() {
+  if (level == 0 && Scan::sym == Scan::ident) Header("VAR  ");
+  bool any = false;
+  while (Scan::sym == Scan::ident) {
+    IdentList(true, writing);
+    any = any || writing;
+    if (Scan::sym != Scan::colon) {
+      Error("VarDecl:colon");
+    } else if (writing) {
+      EchoCh(':');
+    } else {
+      Scan::NextSymbol();
+    }
+    type();
+    Chksym(Scan::semicolon);
+    if (writing) {
+      LIO::WriteString(out, " ;");
+      EmptyLine();
+    }
+  }
+  if (any) LIO::WriteLn(out);
+}
+
+// The heading's name and its written start.
+void HeadingName() {
+  std::int16_t n = 0;
+  identdef(n);
+  writing = Scan::exported;
+  if (writing) {
+    LIO::WriteLn(out);
+    LIO::WriteString(out, "PROCEDURE ");
+    WriteId(n);
+  }
+}
+
+// ProcedureDeclaration = PROCEDURE ["*"] identdef [FormalParameters] ";"
+//                        DeclarationSequence [BEGIN StatementSequence] END ident
+// ForwardDeclaration = PROCEDURE "^" identdef [FormalParameters]
+// Either is followed by ";".
+void ProcDecl() {
+  Scan::NextSymbol();
+  if (Scan::sym == Scan::arrow) {
+    Scan::NextSymbol();
+    HeadingName();
+    if (Scan::sym == Scan::lparen) {
+      EchoCh('(');
+      FormalParms();
+    }
+  } else {
+    if (Scan::sym == Scan::times) Scan::NextSymbol();
+    HeadingName();
+    if (Scan::sym == Scan::lparen) {
+      EchoCh('(');
+      FormalParms();
+    }
+    if (Scan::sym == Scan::semicolon) {
+      EchoCh(';');
+    } else {
+      Error("DecSeq:semi");
+    }
+    writing = false;
+    ++level;
+    DecSeq();
+    if (Scan::sym == Scan::begin) {
+      Scan::NextSymbol();
+      StatSeq();
+    }
+    --level;
+    Chksym(Scan::end);
+    Chksym(Scan::ident);
+  }
+  Chksym(Scan::semicolon);
+  if (writing) EmptyLine();
+}
+
+// Passes over the guards and statement sequences of a CASE (after OF) or
+// a WITH (after WITH), up to their END, ELSE arm included.
+//   case = [CaseLabelList ":" StatementSequence]
+//   guard = qualident ":" qualident DO StatementSequence
+void Arms(bool guards) {
+  for (;;) {
+    while (Scan::sym == Scan::bar) Scan::NextSymbol();
+    if (Scan::sym == Scan::else_ || Scan::sym == Scan::end || Scan::sym == Scan::eof) {
+      break;
+    }
+    if (guards) {
+      qualident();
+      Chksym(Scan::colon);
+      qualident();
+      Chksym(Scan::do_);
+    } else {
+      SkipTo(Scan::colon);
+      Scan::NextSymbol();
+    }
+    StatSeq();
+  }
+  if (Scan::sym == Scan::else_) {
+    Scan::NextSymbol();
+    StatSeq();
+  }
+  Chksym(Scan::end);
+}
+
+}  // namespace
+
+// DeclarationSequence = {CONST {ConstDeclaration} | TYPE {TypeDeclaration} |
+//                        VAR {VariableDeclaration}} {ProcedureDeclaration ";"}
+void DecSeq() {
+  Nesting nest("DecSeq:too deep");
+  if (nest.refused()) return;
+  for (;;) {
+    Scan::Symbol keyword = Scan::sym;
+    if (keyword != Scan::const_ && keyword != Scan::type && keyword != Scan::var) break;
+    if (writing) LIO::WriteLn(out);
+    Scan::NextSymbol();
+    if (keyword == Scan::const_) {
+      ConstDec();
+    } else if (keyword == Scan::type) {
+      TypeDec();
+    } else {
+      VarDecl();
+    }
+    LIO::ResetIndent(out);
+  }
+  while (Scan::sym == Scan::procedure) ProcDecl();
+}
+
+// StatementSequence = statement {";" statement}; only the structured
+// statements are read, a simple one is passed over to its end.
+void StatSeq() {
+  Nesting nest("StatSeq:too deep");
+  if (nest.refused()) return;
+  for (;;) {
+    switch (Scan::sym) {
+      case Scan::if_:
+        // IF expression THEN StatSeq {ELSIF expression THEN StatSeq} [ELSE StatSeq] END
+        Scan::NextSymbol();
+        expression();
+        Chksym(Scan::then);
+        StatSeq();
+        while (Scan::sym == Scan::elsif) {
+          Scan::NextSymbol();
+          expression();
+          Chksym(Scan::then);
+          StatSeq();
+        }
+        if (Scan::sym == Scan::else_) {
+          Scan::NextSymbol();
+          StatSeq();
+        }
+        Chksym(Scan::end);
+        break;
+      case Scan::case_:
+        // CASE expression OF case {"|" case} [ELSE StatSeq] END
+        Scan::NextSymbol();
+        expression();
+        Chksym(Scan::of);
+        Arms(false);
+        break;
+      case Scan::with:
+        // WITH guard {"|" guard} [ELSE StatSeq] END
+        Scan::NextSymbol();
+        Arms(true);
+        break;
+      case Scan::while_:
+        // WHILE expression DO StatSeq END
+        Scan::NextSymbol();
+        expression();
+        Chksym(Scan::do_);
+        StatSeq();
+        Chksym(Scan::end);
+        break;
+      case Scan::repeat:
+        // REPEAT StatSeq UNTIL expression
+        Scan::NextSymbol();
+        StatSeq();
+        Chksym(Scan::until);
+        expression();
+        break;
+      case Scan::loop:
+        // LOOP StatSeq END
+        Scan::NextSymbol();
+        StatSeq();
+        Chksym(Scan::end);
+        break;
+      case Scan::exit:
+      case Scan::semicolon:
+        Scan::NextSymbol();
+        break;
+      case Scan::return_:
+        Scan::NextSymbol();
+        expression();
+        break;
+      case Scan::ident:
+        // An assignment or a call, to the end of the statement; a '|' ends
+        // it too, so that the next arm of a CASE is read as an arm.
+        do {
+          Scan::NextSymbol();
+        } while (Scan::sym != Scan::eof && Scan::sym != Scan::semicolon &&
+                 Scan::sym != Scan::end && Scan::sym != Scan::else_ &&
+                 Scan::sym != Scan::elsif && Scan::sym != Scan::until &&
+                 Scan::sym != Scan::bar);
+        break;
+      default:
+        return;
+    }
+  }
+}
+
+void SkipTo(Scan::Symbol sym) {
+  while (Scan::sym != sym && Scan::sym != Scan::eof) Scan::NextSymbol();
+}
+
+}  // namespace Tarnel

@@ -1,0 +1,227 @@
+// Expressions and designators, written compactly: operands and most
+// operators without blanks, the word operators between blanks.
+#include "extractor/tarnel.h"
+
+namespace Tarnel {
+
+// qualident = [ident "."] ident
+void qualident() {
+  if (Scan::sym != Scan::ident) {
+    ErrorWanted("qualident", Scan::ident);
+    return;
+  }
+  if (writing) WriteId(Scan::namePos);
+  Scan::NextSymbol();
+  if (Scan::sym == Scan::period) {
+    EchoCh('.');
+    if (Scan::sym != Scan::ident) {
+      Error("qualident2");
+    } else {
+      if (writing) WriteId(Scan::namePos);
+      Scan::NextSymbol();
+    }
+  }
+}
+
+// designator = qualident {"." ident | "[" ExpList "]" | "(" ActualParameters | "^"}
+void designator() {
+  qualident();
+  for (;;) {
+    switch (Scan::sym) {
+      case Scan::period:
+        EchoCh('.');
+        if (Scan::sym != Scan::ident) {
+          Error("designator1");
+        } else {
+          if (writing) WriteId(Scan::namePos);
+          Scan::NextSymbol();
+        }
+        break;
+      case Scan::lbrak:
+        EchoCh('[');
+        ExpList();
+        if (Scan::sym == Scan::rbrak) {
+          EchoCh(']');
+        } else {
+          Error("designator2");
+        }
+        break;
+      case Scan::lparen:
+        EchoCh('(');
+        ActualParameters();
+        break;
+      case Scan::arrow:
+        EchoCh('^');
+        break;
+      default:
+        return;
+    }
+  }
+}
+
+// ExpList = expression {"," expression}
+void ExpList() {
+  for (;;) {
+    expression();
+    if (Scan::sym != Scan::comma) return;
+    EchoCh(',');
+  }
+}
+
+// ActualParameters = [ExpList] ")", after the "(".
+void ActualParameters() {
+  ExpList();
+  if (Scan::sym == Scan::rparen) {
+    EchoCh(')');
+  } else {
+    Error("ActualParameters");
+  }
+}
+
+// expression = SimpleExpression [relation SimpleExpression]
+void expression() {
+  SimpleExpression();
+  std::string_view relation;
+  switch (Scan::sym) {
+    case Scan::eql:
+      relation = "=";
+      break;
+    case Scan::neq:
+      relation = "#";
+      break;
+    case Scan::lss:
+      relation = "<";
+      break;
+    case Scan::leq:
+      relation = "<=";
+      break;
+    case Scan::gtr:
+      relation = ">";
+      break;
+    case Scan::geq:
+      relation = ">=";
+      break;
+    case Scan::in:
+      relation = " IN ";
+      break;
+    case Scan::is:
+      relation = " IS ";
+      break;
+    default:
+      return;
+  }
+  EchoStr(relation);
+  SimpleExpression();
+}
+
+// SimpleExpression = ["+" | "-"] term {AddOperator term}
+void SimpleExpression() {
+  if (Scan::sym == Scan::plus) {
+    EchoCh('+');
+  } else if (Scan::sym == Scan::minus) {
+    EchoCh('-');
+  }
+  term();
+  for (;;) {
+    switch (Scan::sym) {
+      case Scan::plus:
+        EchoCh('+');
+        break;
+      case Scan::minus:
+        EchoCh('-');
+        break;
+      case Scan::or_:
+        EchoStr(" OR ");
+        break;
+      default:
+        return;
+    }
+    term();
+  }
+}
+
+// term = factor {MulOperator factor}
+void term() {
+  factor();
+  for (;;) {
+    switch (Scan::sym) {
+      case Scan::times:
+        EchoCh('*');
+        break;
+      case Scan::slash:
+        EchoCh('/');
+        break;
+      case Scan::div:
+        EchoStr(" DIV ");
+        break;
+      case Scan::mod:
+        EchoStr(" MOD ");
+        break;
+      case Scan::and_:
+        EchoCh('&');
+        break;
+      default:
+        return;
+    }
+    factor();
+  }
+}
+
+// factor = number | string | NIL | set | designator | "(" expression ")" | "~" factor
+// Anything else is left for the caller, unread.
+void factor() {
+  Nesting nest("factor:too deep");
+  if (nest.refused()) return;
+  switch (Scan::sym) {
+    case Scan::number:
+      if (writing) {
+        if (Scan::radix == 16) {
+          LIO::WriteHex(out, Scan::longVal);
+        } else {
+          LIO::WriteInt(out, Scan::longVal);
+        }
+      }
+      Scan::NextSymbol();
+      break;
+    case Scan::string:
+      if (writing) {
+        LIO::WriteChar(out, '"');
+        WriteId(Scan::namePos);
+        LIO::WriteChar(out, '"');
+      }
+      Scan::NextSymbol();
+      break;
+    case Scan::nil:
+      EchoStr("NIL ");
+      break;
+    case Scan::lbrace: {
+      // A set is copied as it stands between its braces.
+      if (writing) LIO::WriteChar(out, '{');
+      Text dest{};
+      CopyText('}', dest);
+      if (writing) {
+        LIO::WriteString(out, dest.data());
+        LIO::WriteChar(out, '}');
+      }
+      Scan::NextSymbol();
+      break;
+    }
+    case Scan::ident:
+      designator();
+      break;
+    case Scan::lparen:
+      EchoCh('(');
+      expression();
+      Chksym(Scan::rparen);
+      if (writing) LIO::WriteChar(out, ')');
+      break;
+    case Scan::not_:
+      EchoCh('~');
+      factor();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace Tarnel

@@ -1,0 +1,5 @@
+#include "extractor/tarnel.h"
+
+#include <gtest/gtest.h>
+
+TEST(Tarnel, Placeholder) {}

@@ -1,0 +1,112 @@
+// Tarnel: the reader that writes the public interface of one Oberon module.
+//
+// Usage: after the start-up of Parms, LIO, Scan and ScanX, Run() is the
+// whole program: it takes the one argument, reads the module through the
+// scanner and writes its DEFINITION text into the interface file out, and
+// returns the exit code. The rules below read one construct each, starting
+// at the current symbol Scan::sym and leaving it at the first symbol after
+// the construct; while writing is true they echo what they read into out.
+// The first syntax error is reported into out (Error); it turns the current
+// symbol into eof, so every rule returns and Module still writes the
+// closing line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "lio/lio.h"
+#include "scanner/scan.h"
+
+namespace Tarnel {
+
+// The program's state.
+extern LIO::File out;       // the interface file
+extern std::int16_t level;  // depth of procedure nesting of the declarations read
+extern bool errorSeen;      // a syntax report has been written
+extern bool writing;        // the construct being read is echoed into out
+
+// A text copied out of the name store or the source: 255 characters and 0X.
+inline constexpr std::size_t kTextSize = 256;
+using Text = std::array<char, kTextSize>;
+
+// The deepest nesting of expressions, types, statements and procedures that
+// the reader follows; deeper input ends with a report.
+inline constexpr int kMaxNesting = 1000;
+
+// --- driver -----------------------------------------------------------------
+
+// The program: file names, the search for MODULE, both files closed.
+int Run();
+
+// Builds the source and interface names from a command-line argument: the
+// first '.' of the last path component starts the extension. False when a
+// name would not fit in its buffer (with its 0X).
+bool BuildNames(std::string_view argument, std::span<char> source,
+                std::span<char> interface);
+
+void OpenFiles();
+// Reads from the current symbol on: everything up to MODULE is passed over,
+// then the module's interface is written into out.
+void ReadModule();
+void Module();
+void ImportList();
+void DateStamp();
+
+// Writers and the shared readers of names and raw text.
+void WriteId(std::int16_t position);
+void EchoStr(std::string_view s);
+void EchoCh(char c);
+void EmptyLine();
+void identdef(std::int16_t& n);
+void IdentList(bool wr, bool& any);
+void CopyText(char stop, std::span<char, kTextSize> dest);
+
+// --- syntax checks and the report -------------------------------------------
+
+void Error(std::string_view where);
+void ErrorWanted(std::string_view where, Scan::Symbol wanted);
+void Chksym(Scan::Symbol sym);
+
+// One level of nesting, held for the life of a recursive rule. Past
+// kMaxNesting the level is refused with a report labelled by the rule, and
+// the rule returns at once: nothing deeper is read.
+class Nesting {
+ public:
+  explicit Nesting(std::string_view label);
+  ~Nesting();
+  Nesting(const Nesting&) = delete;
+  Nesting& operator=(const Nesting&) = delete;
+  bool refused() const { return refused_; }
+
+ private:
+  bool refused_;
+};
+
+// --- declarations -----------------------------------------------------------
+
+void DecSeq();
+void StatSeq();
+void SkipTo(Scan::Symbol sym);
+
+// --- types and formal parameters --------------------------------------------
+
+void type();
+void FieldListSequence();
+void FormalParms();
+void FPSection();
+void FormalType();
+
+// --- expressions and designators --------------------------------------------
+
+void qualident();
+void designator();
+void ExpList();
+void ActualParameters();
+void expression();
+void SimpleExpression();
+void term();
+void factor();
+
+}  // namespace Tarnel
