@@ -1,0 +1,107 @@
+#include "viewer/files.h"
+
+#include <cstring>
+
+#include "console/screen.h"
+#include "parms/parms.h"
+#include "runtime/runtime.h"
+
+namespace Leaflo {
+
+FileRec* current = nullptr;
+
+namespace {
+
+// A name is a Linux path: it is taken whole, never cut.
+using Name = Parms::ParamText;
+
+void FirstParameter(Name& name) {
+  name[0] = '\0';
+  std::int16_t n = 0;
+  Parms::Count(n);
+  if (n >= 1) Parms::Get(1, name);
+}
+
+void SaveState() {
+  current->buf = buf;
+  current->len = len;
+  current->head = head;
+  current->tail = tail;
+  current->top = top;
+  current->hoff = hoff;
+  current->pattern = pattern;
+}
+
+void LoadState() {
+  buf = current->buf;
+  len = current->len;
+  head = current->head;
+  tail = current->tail;
+  top = current->top;
+  hoff = current->hoff;
+  pattern = current->pattern;
+}
+
+// A complete record with an empty line list. Everything is allocated here,
+// before the record is linked into the ring.
+FileRec* MakeRecord(const Name& name) {
+  auto* f = Runtime::New<FileRec>();
+  std::size_t i = 0;
+  for (; i < kTitleSize - 1 && name[i] != '\0'; ++i) f->title[i] = name[i];
+  for (; i < kTitleSize - 1; ++i) f->title[i] = ' ';
+  f->title[kTitleSize - 1] = '\0';
+  f->buf = Runtime::New<Buffer>();
+  f->len = 0;
+  f->tail = Runtime::New<Line>();
+  f->head = Runtime::New<Line>();
+  f->head->next = f->tail;
+  f->tail->prev = f->head;
+  f->top = f->tail;
+  f->pattern[0] = '\0';
+  f->hoff = 0;
+  return f;
+}
+
+}  // namespace
+
+bool NewFile(bool first) {
+  Name name{};
+  if (first) {
+    FirstParameter(name);
+  } else {
+    Ask(name, "New file name:");
+  }
+  name.back() = '\0';
+  if (name[0] == '\0') return false;
+  FileRec* f = MakeRecord(name);
+  if (current == nullptr) {
+    f->next = f;
+    f->prev = f;
+    current = f;
+    LoadState();
+  } else {
+    f->next = current->next;
+    f->prev = current;
+    current->next->prev = f;
+    current->next = f;
+    NextFile();
+  }
+  bool result = LoadFile(name.data());
+  top = head->next;
+  ShowTitle();
+  ShowPage();
+  return result;
+}
+
+void NextFile() {
+  SaveState();
+  current = current->next;
+  LoadState();
+  ShowTitle();
+}
+
+void ShowTitle() {
+  Screen::WriteInverseAt({current->title.data(), kTitleSize - 1}, 24, 0);
+}
+
+}  // namespace Leaflo

@@ -1,0 +1,47 @@
+// The ring of open files.
+//
+// NewFile opens one more file (the first command-line parameter, or a name
+// typed at a prompt) into a FileRec put right after the current one, and
+// makes it current; NextFile steps to the following record. Each record
+// keeps its file's text, lines, top line, offset and search text while
+// another file is viewed. Records are never released.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "viewer/page.h"
+#include "viewer/search.h"
+
+namespace Leaflo {
+
+inline constexpr int kTitleSize = 13;  // 12 characters and the 0X
+
+struct FileRec {
+  FileRec* next = nullptr;
+  FileRec* prev = nullptr;
+  std::array<char, kTitleSize> title{};  // name's first 12, blank-filled
+  Buffer* buf = nullptr;
+  std::int16_t len = 0;
+  Line* head = nullptr;
+  Line* tail = nullptr;
+  Line* top = nullptr;
+  Pattern pattern{};
+  std::int16_t hoff = 0;
+};
+
+// The file being viewed; null until the first one is set up.
+extern FileRec* current;
+
+// Gets a name (first: parameter 1; otherwise the prompt "New file name:"),
+// opens it as the new current file, writes its title and draws the page.
+// TRUE when the file opened and was not empty; FALSE for an empty name
+// (nothing is created) or a failed load (the record stays in the ring).
+bool NewFile(bool first);
+// Saves the view, makes the next record current, takes over its view and
+// writes its title. Does not draw the page.
+void NextFile();
+// The current title over columns 0-11 of the status line.
+void ShowTitle();
+
+}  // namespace Leaflo

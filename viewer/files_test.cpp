@@ -1,0 +1,174 @@
+#include "viewer/files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "parms/parms.h"
+#include "viewer/viewer_testing.h"
+
+namespace {
+
+using namespace viewtest;
+using V = std::vector<std::string>;
+
+std::string Title() {
+  std::string s;
+  for (int c = 0; c < 12; ++c) s += static_cast<char>(Screen::At(24, c).ch);
+  return s;
+}
+
+int RingSize() {
+  int n = 1;
+  for (Leaflo::FileRec* f = Leaflo::current->next; f != Leaflo::current; f = f->next) ++n;
+  return n;
+}
+
+class Files : public ViewerTest {};
+
+TEST_F(Files, FSteppsThroughTheRingInOrderOfInsertion) {
+  for (const char* name : {"a", "b", "c"})
+    Write(name, std::string("this is ") + name + "\n");
+  struct Case {
+    std::string keys;  // after opening a
+    V shown;           // by F, F, F, F from there
+  } cases[] = {
+      {"Nb\rNc\r", {"a", "b", "c", "a"}},
+      {"Nb\rFNc\r", {"b", "a", "c", "b"}},
+      {"", {"a", "a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Leaflo::current = nullptr;
+    ASSERT_TRUE(Open("a"));
+    Press(c.keys);
+    for (const auto& name : c.shown) {
+      Poison();
+      Press("F");
+      EXPECT_EQ(Title(), name + std::string(11, ' '));
+      EXPECT_EQ(Row(0), "this is " + name);
+      EXPECT_TRUE(Redrawn());
+    }
+  }
+}
+
+TEST_F(Files, TheTitleIsTheNamesFirst12CharactersBlankFilled) {
+  Write("abcdefghijklmnopqr", "long\n");
+  Write("short", "short\n");
+  ASSERT_TRUE(Open("abcdefghijklmnopqr"));
+  EXPECT_EQ(Title(), "abcdefghijkl");
+  Press("Nshort\r");
+  EXPECT_EQ(Title(), "short       ");
+  EXPECT_EQ(
+      Row(24),
+      "short        | ESC-exit  /-search  \\-search again  N-new file  F-next file");
+  for (int c = 0; c < 74; ++c) EXPECT_EQ(Attr(24, c), 0x70) << c;
+}
+
+TEST_F(Files, EachFileKeepsItsOwnViewAndSearchText) {
+  std::string a;
+  for (int i = 1; i <= 100; ++i)
+    a += "a" + std::to_string(i) + (i % 30 == 10 ? " foo\n" : "\n");  // 10, 40, 70
+  std::string b;
+  for (int i = 1; i <= 20; ++i)
+    b += "b" + std::to_string(i) + (i % 5 == 3 ? " bar\n" : "\n");
+  ASSERT_TRUE(Open("a", a));
+  const std::string right = Ext(Term::kRight), down = Ext(Term::kDown);
+  Press("/foo\r" + right + right + down + down + down);
+  EXPECT_EQ(TopNumber(), 13);
+  V pageOfA = PageRows();
+
+  Write("b", b);
+  Press("Nb\r");
+  EXPECT_EQ(TopNumber(), 1);
+  EXPECT_EQ(Leaflo::hoff, 0);
+  EXPECT_EQ(Leaflo::pattern[0], '\0');
+  Press("/bar\r");
+  EXPECT_EQ(TopNumber(), 3);
+
+  Press("F");
+  EXPECT_EQ(PageRows(), pageOfA);
+  EXPECT_EQ(Leaflo::hoff, 2);
+  Press("\\");
+  EXPECT_EQ(TopNumber(), 40);
+
+  Press("f\\");
+  EXPECT_EQ(Title().substr(0, 1), "b");
+  EXPECT_EQ(TopNumber(), 8);
+  EXPECT_EQ(Row(0), "b8 bar");
+}
+
+TEST_F(Files, AFailedLoadStaysInTheRingUnderItsTitle) {
+  Write("empty", "");
+  for (const char* name : {"missing", "empty"}) {
+    SCOPED_TRACE(name);
+    Leaflo::current = nullptr;
+    ASSERT_TRUE(Open("a", "text of a\n"));
+    Press(std::string("N") + name + "\rk");  // k answers the message
+    EXPECT_EQ(RingSize(), 2);
+    EXPECT_EQ(Title(), (std::string(name) + "        ").substr(0, 12));
+    EXPECT_EQ(PageRows(), V(24, ""));
+    EXPECT_EQ(Lines(), V{""});
+    Press("F");
+    EXPECT_EQ(Row(0), "text of a");
+    Press("F");
+    EXPECT_EQ(Title().substr(0, 5), std::string(name).substr(0, 5));
+    EXPECT_EQ(PageRows(), V(24, ""));
+  }
+}
+
+TEST_F(Files, AnEmptyNameOpensNothing) {
+  ASSERT_TRUE(Open("a", "text of a\n"));
+  Poison();
+  Press("N\r");
+  EXPECT_EQ(RingSize(), 1);
+  EXPECT_TRUE(Redrawn());
+  EXPECT_EQ(Title(), "a           ");
+
+  // No command-line parameter.
+  Parms::Init();
+  char tail[128] = {0, '\r'};
+  Parms::SplitTail(tail);
+  Leaflo::current = nullptr;
+  EXPECT_FALSE(Leaflo::NewFile(true));
+  EXPECT_EQ(Leaflo::current, nullptr);
+}
+
+// Walks every record and line list; any half-linked record shows here.
+void CheckRing() {
+  bool ok = Leaflo::current != nullptr;
+  Leaflo::FileRec* f = Leaflo::current;
+  for (int files = 0; ok && files < 1000; ++files) {
+    ok = f->next->prev == f && f->prev->next == f && f->head->next != nullptr &&
+         f->tail->next == nullptr;
+    for (Leaflo::Line* p = f->head; ok && p != f->tail; p = p->next) {
+      ok = p->next != nullptr && p->next->prev == p;
+    }
+    f = f->next;
+    if (f == Leaflo::current) break;
+  }
+  const char* text = ok ? "ring intact\n" : "ring broken\n";
+  (void)!write(2, text, std::char_traits<char>::length(text));
+}
+
+TEST_F(Files, AnExhaustedHeapEndsTheRunWithTheRingIntact) {
+  Write("many", Numbered(3000));
+  // Room for a few files; the heap runs out while building lines or while
+  // making a record, depending on the slack.
+  for (std::size_t slack :
+       {std::size_t{200000}, std::size_t{300000}, std::size_t{410000}}) {
+    SCOPED_TRACE(slack);
+    EXPECT_EXIT(
+        {
+          ASSERT_TRUE(Open("many"));
+          Runtime::OnExit(CheckRing);
+          Runtime::SetHeapLimit(Runtime::HeapUsed() + slack);
+          for (;;) Press("Nmany\r");
+        },
+        testing::ExitedWithCode(Runtime::kHeapOverflow), "ring intact");
+  }
+}
+
+}  // namespace
