@@ -1,1 +1,671 @@
+#include "scanner/scan.h"
+
 #include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "runtime/runtime.h"
+#include "tests/support/process.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using namespace std::string_literals;
+using testsupport::RunProgram;
+using testsupport::TempDir;
+using S = Scan::Symbol;
+using Syms = std::vector<S>;
+
+// In-process tests replace the halting handler by one that throws.
+struct ScanError {
+  int number;
+};
+void Throw(std::int16_t n) {
+  throw ScanError{n};
+}
+
+// The source file of one test, open while the object lives.
+class Source {
+ public:
+  explicit Source(std::string_view bytes) {
+    Scan::Init();
+    Scan::errorHandler = Throw;
+    Scan::OpenSource(dir_.Write("src.mod", bytes).c_str());
+  }
+  ~Source() { Scan::CloseSource(); }
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+
+ private:
+  TempDir dir_;
+};
+
+// Every symbol up to eof (eof not included).
+Syms Symbols(std::string_view bytes) {
+  Source src(bytes);
+  Syms syms;
+  for (Scan::NextSymbol(); Scan::sym != Scan::eof && syms.size() < 10000;
+       Scan::NextSymbol()) {
+    syms.push_back(Scan::sym);
+  }
+  return syms;
+}
+
+// The number of the lexical error that reading bytes to eof reports, or 0.
+int ErrorOf(std::string_view bytes) {
+  try {
+    Symbols(bytes);
+  } catch (const ScanError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+std::string Name(std::int16_t pos) {
+  std::array<char, 256> text{};
+  Scan::CopyName(pos, text);
+  return text.data();
+}
+
+std::string Repeat(std::string_view s, int n) {
+  std::string r;
+  r.reserve(s.size() * static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+TEST(Scan, EveryOperatorAndDelimiter) {
+  Syms all;
+  for (int c = Scan::plus; c <= Scan::rbrace; ++c) all.push_back(static_cast<S>(c));
+  EXPECT_EQ(Symbols("+ - * / ~ & . , ; | ( [ { := ^ # < <= = >= > .. : ) ] }"), all);
+  EXPECT_EQ(Symbols("+-*/~&.,;|([{:=^#<<==>=>..:)]}"), all);
+}
+
+TEST(Scan, TwoCharacterSymbolsAreFormedOnlyFromAdjacentCharacters) {
+  using enum Scan::Symbol;
+  struct Case {
+    const char* text;
+    Syms syms;
+  } cases[] = {
+      {"a:=b", {ident, becomes, ident}},
+      {"a: =b", {ident, colon, eql, ident}},
+      {"a:\r\n=b", {ident, colon, eql, ident}},
+      {"x..y", {ident, upto, ident}},
+      {"3..5", {number, upto, number}},
+      {"1.5", {number, period, number}},
+      {"...", {upto, period}},
+      {". .", {period, period}},
+      {"< =", {lss, eql}},
+      {"> =", {gtr, eql}},
+      {":==", {becomes, eql}},
+      {"<>", {lss, gtr}},
+      {"( *", {lparen, times}},
+      {"((", {lparen, lparen}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Symbols(c.text), c.syms) << c.text;
+}
+
+TEST(Scan, KeywordsAreFoundOnlyInCapitals) {
+  using enum Scan::Symbol;
+  // In the order of the codes, so that every entry of the search is hit.
+  EXPECT_EQ(
+      Symbols("END ELSE ELSIF UNTIL ARRAY BEGIN CASE CONST DEFINITION DIV DO EXIT IF "
+              "IMPORT IN IS LOOP MOD MODULE NIL OF OR POINTER PROCEDURE RECORD REPEAT "
+              "RETURN THEN TO TYPE VAR WHILE WITH"),
+      [] {
+        Syms s;
+        for (int c = end; c <= with; ++c) s.push_back(static_cast<S>(c));
+        return s;
+      }());
+  for (const char* text :
+       {"Begin", "begin", "DEFINITIONS", "Do", "DO2", "ENDE", "EN", "A", "Z",
+        "ZZZZZZZZZZZ", "AAAAAAAAAA", "IT", "WITHIN", "DIVMOD", "EN2D"}) {
+    EXPECT_EQ(Symbols(text), Syms{ident}) << text;
+  }
+}
+
+TEST(Scan, CharactersThatStartNoSymbolAreNull) {
+  using enum Scan::Symbol;
+  struct Case {
+    std::string text;
+    Syms syms;
+  } cases[] = {
+      {"a_b", {ident, null, ident}},
+      {"'ab'", {null, ident, null}},
+      {"!$%?@\\`", {null, null, null, null, null, null, null}},
+      {"\x7F\x80\xFF", {null, null, null}},
+      {"x\xE4y", {ident, null, ident}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Symbols(c.text), c.syms) << c.text;
+}
+
+TEST(Scan, ControlCharactersAreBlanks) {
+  using enum Scan::Symbol;
+  EXPECT_EQ(Symbols("a\tb\fc\x1A"
+                    "d\x01"
+                    "e\x1F"
+                    "f\x0B:\x7F"),
+            (Syms{ident, ident, ident, ident, ident, ident, colon, null}));
+}
+
+TEST(Scan, ZeroByteEndsTheLineOrAtALineStartTheSource) {
+  using enum Scan::Symbol;
+  struct Case {
+    std::string bytes;
+    Syms syms;
+  } cases[] = {
+      {"a\0b c\r\nd"s, {ident, ident}},  // the rest of the line is not seen
+      {"a\r\n\0b\r\nc"s, {ident}},       // a line that begins with 0X ends the source
+      {"\0"s, {}},
+      {"a \"b\0c\" d\r\n)"s, {ident, string}},  // also inside a string
+  };
+  for (const auto& c : cases) EXPECT_EQ(Symbols(c.bytes), c.syms) << c.bytes;
+}
+
+TEST(Scan, EmptyFileGivesEofForEver) {
+  Source src("");
+  for (int i = 0; i < 5; ++i) {
+    Scan::NextSymbol();
+    EXPECT_EQ(Scan::sym, Scan::eof);
+    EXPECT_EQ(Scan::ch, '\0');
+  }
+  EXPECT_GE(Scan::line, 1);
+}
+
+// The characters NextChar hands out, with the line count after each.
+TEST(Scan, NextCharGivesOneBlankPerLineEndAndZeroAtTheEnd) {
+  Source src("ab\r\n\r\nc");
+  std::string chars;
+  std::vector<int> lines;
+  for (int i = 0; i < 9; ++i) {
+    chars += Scan::ch;
+    lines.push_back(Scan::line);
+    Scan::NextChar();
+  }
+  EXPECT_EQ(chars, "ab   c \0 "s);  // an empty line reads as two blanks
+  EXPECT_EQ(lines, (std::vector<int>{1, 1, 1, 2, 2, 3, 3, 4, 4}));
+  // The end does not stick: after its blank the file is read and counted again.
+  EXPECT_EQ(Scan::ch, '\0');
+  EXPECT_EQ(Scan::line, 5);
+}
+
+TEST(Scan, NextCharLeavesTheSymbolAndNextSymbolGoesOnFromCh) {
+  Source src("CONST a = {1, 2}; b");
+  Scan::NextSymbol();
+  Scan::NextSymbol();
+  Scan::NextSymbol();
+  ASSERT_EQ(Scan::sym, Scan::eql);
+  std::string copied;
+  while (Scan::ch != ';') {
+    copied += Scan::ch;
+    Scan::NextChar();
+  }
+  EXPECT_EQ(copied, " {1, 2}");
+  EXPECT_EQ(Scan::sym, Scan::eql);
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::semicolon);
+  Scan::NextSymbol();
+  EXPECT_EQ(Name(Scan::namePos), "b");
+}
+
+TEST(Scan, CommentsNestAndArePassedOverWhole) {
+  using enum Scan::Symbol;
+  struct Case {
+    std::string text;
+    Syms syms;
+  } cases[] = {
+      {"a (* x *) b", {ident, ident}},
+      {"(* outer (* inner *) still outer *) b", {ident}},
+      {"(*)*) b", {ident}},           // "(*)" opens and does not close
+      {"(* x **) b", {ident}},        // "**)" closes
+      {"(* ( *) b", {ident}},         // a "(" alone opens nothing
+      {"(* ((* x *) *) b", {ident}},  // the character after "(" is looked at again
+      {"(**)(**)b", {ident}},
+      {"(* a\r\n b *) c", {ident}},
+      {"(* \"*)\" *) c", {string}},  // quotes mean nothing inside a comment
+      {"( * x *)", {lparen, times, ident, times, rparen}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Symbols(c.text), c.syms) << c.text;
+}
+
+TEST(Scan, DeepAndManyCommentsUseNoStack) {
+  const int n = 1000000;
+  EXPECT_EQ(Symbols(Repeat("(*", n) + Repeat("*)", n) + " b"), Syms{Scan::ident});
+  EXPECT_EQ(Symbols(Repeat("(**)", n) + " b"), Syms{Scan::ident});
+  EXPECT_EQ(ErrorOf(Repeat("(*", n) + Repeat("*)", n - 1)), 6);
+}
+
+TEST(Scan, LexicalErrorsHaveTheirNumbers) {
+  struct Case {
+    const char* text;
+    int error;
+  } cases[] = {
+      {"0AB ", 3},     {"1E3", 3},         {"0ABh", 3},       {"0FF", 3},
+      {"100X", 5},     {"256X", 5},        {"0FFFFFFFFX", 5}, {"(* open", 6},
+      {"(* (* *)", 6}, {"0FFX 99X 0X", 0}, {"\"open", 0},  // an unclosed string is no
+                                                           // error
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.text), c.error) << c.text;
+}
+
+TEST(Scan, SourceThatCannotBeOpenedIsError2) {
+  Scan::Init();
+  Scan::errorHandler = Throw;
+  TempDir dir;
+  int error = 0;
+  try {
+    Scan::OpenSource((dir / "missing.mod").c_str());
+  } catch (const ScanError& e) {
+    error = e.number;
+  }
+  Scan::CloseSource();
+  EXPECT_EQ(error, 2);
+}
+
+TEST(Scan, NumbersHaveValueRadixAndKind) {
+  using Scan::kByteChar, Scan::kInteger, Scan::kLongInt, Scan::kShortInt;
+  struct Case {
+    std::string text;
+    std::int32_t value;
+    int radix;
+    int kind;
+  } cases[] = {
+      {"0FFH", 255, 16, kInteger},
+      {"0ffH", 255, 16, kInteger},
+      {"10X", 16, 16, kByteChar},
+      {"0X", 0, 16, kByteChar},
+      {"0FFX", 255, 16, kByteChar},
+      {"0FFFFFFFFH", -1, 16, kShortInt},
+      {"80000000H", INT32_MIN, 16, kShortInt},
+      {"8000H", 32768, 16, kInteger},
+      {"0FFFFH", 65535, 16, kInteger},
+      {"10000H", 65536, 16, kLongInt},
+      {"7FH", 127, 16, kShortInt},
+      {"80H", 128, 16, kInteger},
+      {"32767", 32767, 10, kInteger},
+      {"32768", 32768, 10, kLongInt},
+      {"127", 127, 10, kShortInt},
+      {"128", 128, 10, kInteger},
+      {"0", 0, 10, kShortInt},
+      {"12H", 18, 16, kShortInt},
+      {"1E3H", 483, 16, kInteger},
+      {"2147483647", INT32_MAX, 10, kLongInt},
+      {"2147483648", INT32_MIN, 10, kShortInt},  // wraps, and is negative
+      {"4294967296", 0, 10, kShortInt},
+      {"100000001H", 1, 16, kShortInt},
+      {"00000000000000000000000000000000000000000000000000000000000000000000000000"
+       "0000000000000000000000000000000000000000000000000000000000000000000000000042",
+       42, 10, kShortInt},
+      {Repeat("0", 100) + "0ABCDEFH", 0xABCDEF, 16, kLongInt},
+      {Repeat("9", 90), -1, 10, kShortInt},  // 10^90 - 1 wraps to 2^32 - 1
+  };
+  for (const auto& c : cases) {
+    Source src(c.text + " z");
+    Scan::NextSymbol();
+    EXPECT_EQ(Scan::sym, Scan::number) << c.text;
+    EXPECT_EQ(Scan::longVal, c.value) << c.text;
+    EXPECT_EQ(Scan::intVal, static_cast<std::int16_t>(c.value & 0xFFFF)) << c.text;
+    EXPECT_EQ(Scan::radix, c.radix) << c.text;
+    EXPECT_EQ(Scan::numKind, c.kind) << c.text;
+    Scan::NextSymbol();  // the whole run was one number
+    EXPECT_EQ(Scan::sym, Scan::ident) << c.text;
+    EXPECT_EQ(Name(Scan::namePos), "z") << c.text;
+  }
+}
+
+TEST(Scan, OnlyCapitalsAreNumberSuffixes) {
+  Source src("12h 12x");
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::longVal, 12);
+  EXPECT_EQ(Scan::radix, 10);
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::ident);
+  EXPECT_EQ(Name(Scan::namePos), "h");
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::number);
+  Scan::NextSymbol();
+  EXPECT_EQ(Name(Scan::namePos), "x");
+}
+
+TEST(Scan, AttributesKeepTheirValuesAcrossOtherSymbols) {
+  Source src("0FFH abc ; \"xy\" END 7");
+  Scan::NextSymbol();
+  Scan::NextSymbol();
+  std::int16_t abc = Scan::namePos;
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::longVal, 255);
+  EXPECT_EQ(Scan::radix, 16);
+  EXPECT_EQ(Scan::numKind, Scan::kInteger);
+  EXPECT_EQ(Scan::namePos, abc);
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::string);
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::end);
+  EXPECT_EQ(Scan::namePos, abc);          // a keyword leaves namePos alone,
+  EXPECT_EQ(Name(Scan::namePos), "END");  // but writes over the scratch entry
+  EXPECT_EQ(Scan::longVal, 255);
+}
+
+TEST(Scan, ExportedIsClearedOnlyByIdentifiers) {
+  Source src("a END 1 \"s\" \"st\" b");
+  Scan::NextSymbol();
+  EXPECT_FALSE(Scan::exported);
+  Scan::exported = true;
+  for (int i = 0; i < 4; ++i) {
+    Scan::NextSymbol();
+    EXPECT_TRUE(Scan::exported) << Scan::sym;
+  }
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::ident);
+  EXPECT_FALSE(Scan::exported);
+}
+
+TEST(Scan, StringsOfOneCharacterAreCharacterConstants) {
+  Source src("\"A\" \"\" \"ab\" 'ab' \"a\r\nb\" \"\xFF\"");
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::number);
+  EXPECT_EQ(Scan::numKind, Scan::kByteChar);
+  EXPECT_EQ(Scan::longVal, 65);
+  EXPECT_EQ(Scan::intVal, 65);
+  EXPECT_EQ(Scan::radix, 16);
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::string);
+  EXPECT_EQ(Name(Scan::namePos), "");
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::string);
+  EXPECT_EQ(Name(Scan::namePos), "ab");
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::null);
+  Scan::NextSymbol();
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::null);
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::string);
+  EXPECT_EQ(Name(Scan::namePos), "a b");  // a line end inside reads as one blank
+  EXPECT_EQ(Scan::line, 2);
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::number);
+  EXPECT_EQ(Scan::longVal, 255);  // the code as an unsigned byte
+}
+
+TEST(Scan, RadixAfterAOneCharacterStringIsHexadecimal) {
+  // Not an echo of the number before it.
+  Source src("10 \"A\" 0AH \"B\"");
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::radix, 10);
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::radix, 16);
+  Scan::NextSymbol();
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::radix, 16);
+}
+
+TEST(Scan, OneCharacterStringLeavesNamePos) {
+  Source src("x \"A\"");
+  Scan::NextSymbol();
+  std::int16_t x = Scan::namePos;
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::namePos, x);
+}
+
+TEST(Scan, UnclosedStringRunsToTheEndWithoutError) {
+  Source src("a \"bc\r\nd");
+  Scan::NextSymbol();
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::string);
+  EXPECT_EQ(Name(Scan::namePos), "bc d ");
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::eof);
+}
+
+TEST(Scan, IdentifiersShareTheScratchEntryUntilKept) {
+  Source src("alpha beta gamma delta");
+  Scan::NextSymbol();
+  std::int16_t first = Scan::namePos;
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::namePos, first);
+  EXPECT_EQ(Name(first), "beta");  // written over
+  Scan::KeepName();
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::namePos, first + 5);
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::namePos, first + 5);
+  EXPECT_EQ(Name(first), "beta");  // retained for good
+  EXPECT_EQ(Name(first + 5), "delta");
+  EXPECT_EQ(Name(0), "");
+}
+
+TEST(Scan, LongTextsKeep255CharactersAndAreNoKeywords) {
+  using enum Scan::Symbol;
+  struct Case {
+    std::string text;
+    Scan::Symbol sym;
+  } cases[] = {
+      {std::string(300, 'a'), ident},
+      {"DO" + std::string(256, 'O'), ident},   // 258 characters: no "DO"
+      {"END" + std::string(253, '0'), ident},  // 256 characters: no "END"
+      {"\"" + std::string(300, 's') + "\"", string},
+      {"\"" + std::string(257, 's') + "\"", string},  // 257: not one character
+  };
+  for (const auto& c : cases) {
+    Source src(c.text + " next");
+    Scan::NextSymbol();
+    EXPECT_EQ(Scan::sym, c.sym) << c.text.size();
+    std::int16_t pos = Scan::namePos;
+    EXPECT_EQ(Name(pos), c.text.substr(c.sym == string ? 1 : 0, 254));
+    Scan::KeepName();
+    Scan::NextSymbol();
+    EXPECT_EQ(Scan::sym, ident);
+    EXPECT_EQ(Name(Scan::namePos), "next") << c.text.size();
+    EXPECT_EQ(Scan::namePos, pos + 256) << c.text.size();  // length byte and 255
+  }
+}
+
+TEST(Scan, CopyNameFitsTheTextItIsGiven) {
+  Source src(std::string(255, 'q'));
+  Scan::NextSymbol();
+  std::array<char, 256> big{};
+  Scan::CopyName(Scan::namePos, big);
+  EXPECT_EQ(std::string(big.data()), std::string(254, 'q'));
+  std::vector<char> small(5, 'x');
+  Scan::CopyName(Scan::namePos, small);
+  EXPECT_EQ(std::string(small.data()), "qqqq");
+  std::vector<char> one(1, 'x');
+  Scan::CopyName(Scan::namePos, one);
+  EXPECT_EQ(one[0], '\0');
+  Scan::CopyName(Scan::namePos, std::span<char>{});  // writes nothing
+  EXPECT_EQ(Name(-1), "");
+  EXPECT_EQ(Name(Scan::kNameStoreSize), "");
+}
+
+// The line count at each identifier, then at eof.
+std::vector<int> LinesOf(std::string_view bytes) {
+  Source src(bytes);
+  std::vector<int> lines;
+  do {
+    Scan::NextSymbol();
+    lines.push_back(Scan::line);
+  } while (Scan::sym != Scan::eof && lines.size() < 1000);
+  return lines;
+}
+
+TEST(Scan, LinesAreCountedOverEveryKindOfLineEnd) {
+  using V = std::vector<int>;
+  struct Case {
+    std::string bytes;
+    V lines;
+  } cases[] = {
+      {"a\r\nb\r\nc", {1, 2, 3, 4}},
+      {"a\nb\nc\n", {1, 2, 3, 4}},
+      {"a\rb\rc\r", {1, 2, 3, 4}},
+      {"a\r\nb\nc\rd", {1, 2, 3, 4, 5}},
+      {"a\r\n\r\n\r\nb", {1, 4, 5}},
+      {"a\n\n\nb", {1, 4, 5}},
+      {"a\r\r\rb", {1, 4, 5}},
+      {"\r\n\r\na", {3, 4}},
+      {"", {1}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LinesOf(c.bytes), c.lines) << c.bytes;
+}
+
+TEST(Scan, LongLinesAreNotCutAtPieceBoundaries) {
+  // LIO hands out a longer line in pieces of 255 characters.
+  std::string words;  // "w0001 w0002 ...": words straddle 255 and 510
+  for (int i = 1; words.size() < 700; ++i) words += "w" + std::to_string(1000 + i) + " ";
+  Source src(std::string(250, ' ') + "abcdefghijklmnopqrstuvwxyz 1234567 " +
+             std::string(222, ' ') + "\"string across\"\r\n" + words + "\r\nlast");
+  Scan::NextSymbol();
+  EXPECT_EQ(Name(Scan::namePos), "abcdefghijklmnopqrstuvwxyz");
+  EXPECT_EQ(Scan::line, 1);
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::longVal, 1234567);
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::string);
+  EXPECT_EQ(Name(Scan::namePos), "string across");
+  EXPECT_EQ(Scan::line, 1);
+  for (int i = 1; 6 * i <= static_cast<int>(words.size()); ++i) {
+    Scan::NextSymbol();
+    ASSERT_EQ(Scan::sym, Scan::ident);
+    EXPECT_EQ(Name(Scan::namePos), "w" + std::to_string(1000 + i));
+    EXPECT_EQ(Scan::line, 2);
+  }
+  Scan::NextSymbol();
+  EXPECT_EQ(Name(Scan::namePos), "last");
+  EXPECT_EQ(Scan::line, 3);
+}
+
+TEST(Scan, LongLineEndsWithOneBlank) {
+  std::string text = std::string(300, 'x');
+  Source src(text + "\r\ny");
+  std::string got;
+  while (Scan::ch != 'y') {
+    got += Scan::ch;
+    Scan::NextChar();
+  }
+  EXPECT_EQ(got, text + " ");
+  EXPECT_EQ(Scan::line, 2);
+}
+
+TEST(Scan, LinesAroundThePieceLength) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> idents;
+    std::vector<int> lines;
+  } cases[] = {
+      // exactly 255 characters, then the next line
+      {std::string(250, ' ') + "abcde\r\nb", {"abcde", "b"}, {1, 2}},
+      {std::string(255, ' ') + "\r\nb", {"b"}, {2}},
+      {std::string(256, ' ') + "ab\r\nb", {"ab", "b"}, {1, 2}},
+      // a 0X inside a long line hides the rest of that line only
+      {std::string(10, ' ') + "a\0"s + std::string(300, 'z') + "\r\nb",
+       {"a", "b"},
+       {1, 2}},
+      {std::string(250, ' ') + "abcde\0"s + "zz\r\nb", {"abcde", "b"}, {1, 2}},
+      {std::string(249, ' ') + "abcde\0"s + "zz\r\nb", {"abcde", "b"}, {1, 2}},
+      // a long last line without a line end
+      {std::string(300, ' ') + "ab", {"ab"}, {1}},
+      {std::string(253, ' ') + "ab", {"ab"}, {1}},
+  };
+  for (const auto& c : cases) {
+    Source src(c.bytes);
+    std::vector<std::string> idents;
+    std::vector<int> lines;
+    for (Scan::NextSymbol(); Scan::sym != Scan::eof; Scan::NextSymbol()) {
+      idents.push_back(Name(Scan::namePos));
+      lines.push_back(Scan::line);
+    }
+    EXPECT_EQ(idents, c.idents) << c.bytes.size();
+    EXPECT_EQ(lines, c.lines) << c.bytes.size();
+    EXPECT_EQ(Scan::line, c.lines.back() + 1) << c.bytes.size();
+  }
+}
+
+// --- The real program: scan_probe prints the symbols of a file.
+
+std::string HaltReport() {
+  return Runtime::HaltReport(901, "Scan");
+}
+
+TEST(Scan, ProbeShowsSymbolsAndFirstPositions) {
+  TempDir dir;
+  auto r =
+      RunProgram({SCAN_PROBE, "-k", dir.Write("m.mod", "MODULE a;\r\n bb := 10X\r\n c")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "1 50 MODULE\n"
+            "1 4 identifier: a at 177\n"
+            "1 14 ;\n"
+            "2 4 identifier: bb at 179\n"
+            "2 19 :=\n"
+            "2 3 number (BYTE/CHAR) 16 radix 16\n"
+            "3 4 identifier: c at 182\n"
+            "4 1 eof\n");
+  auto empty = RunProgram({SCAN_PROBE, dir.Write("e.mod", "")});
+  EXPECT_EQ(empty.exitCode, 0);
+  EXPECT_EQ(empty.out, "1 1 eof\n");
+}
+
+TEST(Scan, LexicalErrorsEndTheRunWithHalt901) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string before;  // what the probe wrote before the halt
+  } cases[] = {
+      {"hex.mod", "x 0AB ", "1 4 identifier: x at 177\n"},
+      {"e.mod", "1E3", ""},
+      {"char.mod", "100X", ""},
+      {"comment.mod", "a (* (* *) ", "1 4 identifier: a at 177\n"},
+      {"deep.mod", Repeat("(*", 1000000), ""},
+  };
+  for (const auto& c : cases) {
+    auto r = RunProgram({SCAN_PROBE, dir.Write(c.name, c.bytes)});
+    EXPECT_EQ(r.exitCode, 133) << c.name;
+    EXPECT_EQ(r.out, c.before + HaltReport()) << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+  }
+  auto missing = RunProgram({SCAN_PROBE, dir / "missing.mod"});
+  EXPECT_EQ(missing.exitCode, 133);
+  EXPECT_EQ(missing.out, HaltReport());
+}
+
+// Identifiers of ten bytes each (length byte and 9 characters) from 177 on:
+// after 781 of them the next free position is 7987.
+std::string FillTo7987() {
+  std::string s;
+  for (int i = 0; i < 781; ++i) s += "a" + std::to_string(10000000 + i) + " ";
+  return s;
+}
+
+TEST(Scan, FullNameStoreEndsTheRun) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string last;  // written at 7987
+    bool fits;
+  } cases[] = {
+      {"fits.mod", "b0123456789", true},    // ends at 7998
+      {"over.mod", "b01234567890", false},  // would reach 7999
+      {"string.mod", "\"0123456789a\"", true},
+  };
+  for (const auto& c : cases) {
+    auto r =
+        RunProgram({SCAN_PROBE, "-k", dir.Write(c.name, FillTo7987() + c.last + " z")});
+    EXPECT_EQ(r.exitCode, 133) << c.name;
+    ASSERT_GE(r.out.size(), HaltReport().size()) << c.name;
+    EXPECT_EQ(r.out.substr(r.out.size() - HaltReport().size()), HaltReport()) << c.name;
+    std::string body = r.out.substr(0, r.out.size() - HaltReport().size());
+    EXPECT_NE(body.find(" at 7977\n"), std::string::npos) << c.name;
+    EXPECT_EQ(body.find(" at 7987\n") != std::string::npos, c.fits) << c.name;
+    EXPECT_EQ(body.find(" z "), std::string::npos) << c.name;  // "z" did not fit
+  }
+  // An empty string has no room for its length byte at 7999.
+  auto r = RunProgram(
+      {SCAN_PROBE, "-k", dir.Write("empty.mod", FillTo7987() + "b0123456789 \"\"")});
+  EXPECT_EQ(r.exitCode, 133);
+  EXPECT_EQ(r.out.find("string"), std::string::npos);
+}
+
+}  // namespace
