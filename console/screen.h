@@ -28,15 +28,32 @@ void PutChar(char c, std::int16_t row, std::int16_t col);  // always attribute 7
 // Texts end at their first 0X (or at the end of the view).
 void WriteAt(std::string_view text, std::int16_t row, std::int16_t col);
 void WriteInverseAt(std::string_view text, std::int16_t row, std::int16_t col);
-void WriteSpan(std::span<const char> a, std::int16_t from, std::int16_t to, std::int16_t row,
-               std::int16_t col);
+void WriteSpan(std::span<const char> a, std::int16_t from, std::int16_t to,
+               std::int16_t row, std::int16_t col);
 void Clear();
 void ClearLine(std::int16_t row);
 void CursorOn();
 void CursorOff();
 void SetCursor(std::int16_t row, std::int16_t col);
 
-// The grid, for the presenter and for tests.
+// The grid, for the presenter and for tests. Outside the grid: a blank
+// cell with attribute 7.
 const Cell& At(int row, int col);
+
+// The cursor as last placed, and whether it is shown.
+int CursorRow();
+int CursorCol();
+bool CursorVisible();
+
+// The console output of Term, as the PC's teletype output wrote: the
+// character at the cursor keeping the cell's attribute, the cursor
+// advancing, wrapping to the next row and scrolling the whole grid up one
+// row at the bottom (the new row blank with the attribute under the
+// cursor). CR, LF and BS move the cursor; BEL beeps.
+void Teletype(char c);
+
+// Shows the grid on the terminal (nothing when headless); Term calls it
+// before it waits for a key.
+void Present();
 
 }  // namespace Screen

@@ -13,8 +13,9 @@ namespace Term {
 
 // PC scan codes of the extended keys.
 inline constexpr char kF1 = 0x3B, kF10 = 0x44, kHome = 0x47, kUp = 0x48, kPgUp = 0x49,
-                      kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51,
-                      kInsert = 0x52, kDelete = 0x53, kCtrlLeft = 0x73, kCtrlRight = 0x74;
+                      kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50,
+                      kPgDn = 0x51, kInsert = 0x52, kDelete = 0x53, kCtrlLeft = 0x73,
+                      kCtrlRight = 0x74;
 inline constexpr char kEnter = 13, kBackspace = 8, kEsc = 27;
 
 void Init();

@@ -1,0 +1,130 @@
+#include "console/disk.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/tempdir.h"
+
+namespace {
+
+constexpr std::int16_t kBufferSize = 32000;
+
+class DiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Disk::Init(); }
+
+  std::int16_t Open(const std::string& name, std::int16_t mode = 0) {
+    std::int16_t handle = -1;
+    Disk::Open(name.c_str(), handle, mode);
+    return handle;
+  }
+  // The results of reading the file in counts of 32000 until a read gives
+  // 0 or less, and the bytes read.
+  std::vector<int> ReadAll(std::int16_t handle, std::string& bytes) {
+    std::vector<int> results;
+    std::vector<char> buffer(kBufferSize);
+    for (int i = 0; i < 4; ++i) {
+      std::int16_t n = -1;
+      Disk::Read(buffer, handle, kBufferSize, n);
+      results.push_back(n);
+      if (n <= 0) break;
+      bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    return results;
+  }
+
+  testsupport::TempDir dir;
+};
+
+std::string Pattern(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(i * 7 % 256);
+  return s;
+}
+
+TEST_F(DiskTest, NoFileGivesHandle0) {
+  EXPECT_EQ(Open(dir / "missing.txt"), 0);
+  EXPECT_EQ(Open(dir.path()), 0);  // a directory
+  EXPECT_EQ(Open(dir / "no/such/path"), 0);
+  EXPECT_EQ(Open(""), 0);
+  std::int16_t handle = -1;
+  Disk::Open(nullptr, handle, 0);
+  EXPECT_EQ(handle, 0);
+}
+
+TEST_F(DiskTest, ReadsUpToTheCountThen0) {
+  struct Case {
+    std::size_t size;
+    std::vector<int> results;
+  };
+  const std::vector<Case> cases = {
+      {0, {0}},
+      {100, {100, 0}},
+      {32000, {32000, 0}},
+      {32001, {32000, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    std::string content = Pattern(c.size);
+    std::int16_t h = Open(dir.Write("f" + std::to_string(c.size), content));
+    ASSERT_GT(h, 0) << c.size;
+    std::string bytes;
+    EXPECT_EQ(ReadAll(h, bytes), c.results) << c.size;
+    EXPECT_EQ(bytes, content) << c.size;
+    Disk::Close(h);
+  }
+}
+
+TEST_F(DiskTest, ReadStaysWithinTheBuffer) {
+  std::int16_t h = Open(dir.Write("f", Pattern(100)));
+  std::vector<char> memory(20, '#');
+  std::int16_t n = -1;
+  Disk::Read(std::span<char>(memory.data(), 10), h, 100, n);
+  EXPECT_EQ(n, 10);
+  EXPECT_EQ(std::string(memory.data(), 10), Pattern(10));
+  EXPECT_EQ(std::string(memory.data() + 10, 10), std::string(10, '#'));
+  Disk::Read(std::span<char>(memory.data(), 10), h, -5, n);
+  EXPECT_EQ(n, 0);  // a negative count reads nothing
+  Disk::Close(h);
+}
+
+TEST_F(DiskTest, ReadOfNoFileGivesANegativeResult) {
+  std::int16_t h = Open(dir.Write("f", "abc"));
+  Disk::Close(h);
+  std::vector<char> buffer(10);
+  for (std::int16_t bad : {h, std::int16_t{0}, std::int16_t{-3}}) {
+    std::int16_t n = 0;
+    Disk::Read(buffer, bad, 10, n);
+    EXPECT_LT(n, 0) << bad;
+  }
+}
+
+TEST_F(DiskTest, OpenNeverGives0EvenWhenStandardInputIsClosed) {
+  std::string name = dir.Write("f", "abc");
+  int saved = dup(0);
+  ASSERT_GE(saved, 0);
+  close(0);
+  std::int16_t h = Open(name);
+  dup2(saved, 0);
+  close(saved);
+  EXPECT_GT(h, 0);
+  std::vector<char> buffer(10);
+  std::int16_t n = 0;
+  Disk::Read(buffer, h, 10, n);
+  EXPECT_EQ(n, 3);
+  Disk::Close(h);
+}
+
+TEST_F(DiskTest, AccessModes) {
+  std::string name = dir.Write("f", "abc");
+  std::int16_t h = Open(name, 1);
+  EXPECT_GT(h, 0);  // write
+  Disk::Close(h);
+  EXPECT_EQ(Open(name, 2), 0);  // no read-and-write mode here
+  EXPECT_EQ(Open(name, -1), 0);
+}
+
+}  // namespace

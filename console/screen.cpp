@@ -1,0 +1,232 @@
+#include "console/screen.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "console/headless.h"
+#include "platform/video.h"
+#include "runtime/runtime.h"
+
+namespace Screen {
+
+std::int16_t attr = 7;
+bool colour = false;
+
+namespace {
+
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1,
+              "a cell is laid out as in the PC's text memory");
+static_assert(kRows == Video::kRows && kCols == Video::kCols);
+
+constexpr int kCells = kRows * kCols;
+constexpr unsigned char kInverse = 0x70;
+
+std::array<Cell, kCells> grid{};
+int cursorRow = 0, cursorCol = 0;
+bool cursorShown = true;
+bool initialised = false;
+
+bool headless = false;
+std::string script;
+std::size_t scriptPos = 0;
+int beeps = 0;
+
+bool Inside(int row, int col) {
+  return row >= 0 && row < kRows && col >= 0 && col < kCols;
+}
+
+Cell& CellAt(int row, int col) {
+  return grid[static_cast<std::size_t>(row * kCols + col)];
+}
+
+unsigned char Low(std::int16_t a) {
+  return static_cast<unsigned char>(a & 0xFF);
+}
+
+// Stores the text from the cell onwards, wrapping from column 79 to the
+// next row and from row 24 to row 0.
+void WriteWrapping(std::string_view text, int row, int col, unsigned char a) {
+  if (!Inside(row, col)) return;
+  int pos = row * kCols + col;
+  for (char c : text) {
+    if (c == '\0') break;
+    grid[static_cast<std::size_t>(pos)] = {static_cast<unsigned char>(c), a};
+    pos = (pos + 1) % kCells;
+  }
+}
+
+void ScrollUp() {
+  unsigned char fill = CellAt(cursorRow, cursorCol).attr;
+  std::copy(grid.begin() + kCols, grid.end(), grid.begin());
+  std::fill(grid.end() - kCols, grid.end(), Cell{' ', fill});
+}
+
+void LineFeed() {
+  if (cursorRow < kRows - 1) {
+    ++cursorRow;
+  } else {
+    ScrollUp();
+  }
+}
+
+}  // namespace
+
+void Init() {
+  if (initialised) return;
+  initialised = true;
+  if (!headless) {
+    std::string why;
+    if (!Video::Open(why)) Runtime::Fail(why, 1);
+    colour = Video::HasColour();
+  }
+  attr = 7;
+}
+
+void PutChar(char c, std::int16_t row, std::int16_t col) {
+  if (Inside(row, col)) CellAt(row, col) = {static_cast<unsigned char>(c), 0x07};
+}
+
+void WriteAt(std::string_view text, std::int16_t row, std::int16_t col) {
+  WriteWrapping(text, row, col, Low(attr));
+}
+
+void WriteInverseAt(std::string_view text, std::int16_t row, std::int16_t col) {
+  WriteWrapping(text, row, col, kInverse);
+}
+
+void WriteSpan(std::span<const char> a, std::int16_t from, std::int16_t to,
+               std::int16_t row, std::int16_t col) {
+  if (row < 0 || row >= kRows || col < 0) return;
+  unsigned char at = Low(attr);
+  int n = std::min(to - from, kCols - 1);
+  int i = from, c = col;
+  // Column 79 is never written, and elements outside the array end the
+  // text as a 0X would.
+  while (n > 0 && c < kCols - 1 && i >= 0 && static_cast<std::size_t>(i) < a.size() &&
+         a[static_cast<std::size_t>(i)] != '\0') {
+    CellAt(row, c) = {static_cast<unsigned char>(a[static_cast<std::size_t>(i)]), at};
+    ++i, ++c, --n;
+  }
+  for (; c < kCols - 1; ++c) CellAt(row, c) = {' ', at};
+}
+
+void Clear() {
+  grid.fill({' ', Low(attr)});
+}
+
+void ClearLine(std::int16_t row) {
+  if (row < 0 || row >= kRows) return;
+  for (int c = 0; c < kCols - 1; ++c) CellAt(row, c) = {' ', Low(attr)};
+}
+
+void CursorOn() {
+  cursorShown = true;
+}
+
+void CursorOff() {
+  cursorShown = false;
+}
+
+void SetCursor(std::int16_t row, std::int16_t col) {
+  cursorRow = row;
+  cursorCol = col;
+}
+
+const Cell& At(int row, int col) {
+  static const Cell kOutside{};
+  return Inside(row, col) ? CellAt(row, col) : kOutside;
+}
+
+int CursorRow() {
+  return cursorRow;
+}
+
+int CursorCol() {
+  return cursorCol;
+}
+
+bool CursorVisible() {
+  return cursorShown;
+}
+
+void Teletype(char c) {
+  cursorRow = std::clamp(cursorRow, 0, kRows - 1);
+  cursorCol = std::clamp(cursorCol, 0, kCols - 1);
+  switch (c) {
+    case '\a':
+      if (headless) {
+        ++beeps;
+      } else {
+        Video::Beep();
+      }
+      break;
+    case '\b':
+      if (cursorCol > 0) --cursorCol;
+      break;
+    case '\n':
+      LineFeed();
+      break;
+    case '\r':
+      cursorCol = 0;
+      break;
+    default:
+      CellAt(cursorRow, cursorCol).ch = static_cast<unsigned char>(c);
+      if (++cursorCol == kCols) {
+        cursorCol = 0;
+        LineFeed();
+      }
+      break;
+  }
+}
+
+void Present() {
+  if (headless || !Video::IsOpen()) return;
+  Video::TextMemory memory{reinterpret_cast<const unsigned char*>(grid.data()),
+                           Video::kBytes};
+  Video::Present(memory, cursorRow, cursorCol, cursorShown);
+}
+
+}  // namespace Screen
+
+namespace Headless {
+
+void Start(bool colour) {
+  Screen::headless = true;
+  Screen::colour = colour;
+  Screen::attr = 7;
+  Screen::grid.fill({});
+  Screen::cursorRow = Screen::cursorCol = 0;
+  Screen::cursorShown = true;
+  Screen::script.clear();
+  Screen::scriptPos = 0;
+  Screen::beeps = 0;
+}
+
+bool Active() {
+  return Screen::headless;
+}
+
+void QueueKeys(std::string_view keys) {
+  // Keys already read are dropped, so a long run does not grow the script.
+  Screen::script.erase(0, Screen::scriptPos);
+  Screen::scriptPos = 0;
+  Screen::script += keys;
+}
+
+bool KeysLeft() {
+  return Screen::scriptPos < Screen::script.size();
+}
+
+bool NextKey(char& ch) {
+  if (!KeysLeft()) return false;
+  ch = Screen::script[Screen::scriptPos++];
+  return true;
+}
+
+int Beeps() {
+  return Screen::beeps;
+}
+
+}  // namespace Headless

@@ -1,0 +1,55 @@
+#include "platform/keyboard.h"
+
+#include <cerrno>
+#include <vector>
+
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+
+namespace Keyboard {
+namespace {
+
+bool started = false;
+std::vector<Keys::Extra> extras;
+
+// Codes for sequences that ncurses does not know yet, above those it
+// assigns to the extended terminfo keys.
+int nextCode = 0x4000;
+
+void Learn(const char* bytes, unsigned char scan) {
+  if (bytes == nullptr || bytes == reinterpret_cast<char*>(-1) || *bytes == '\0') return;
+  int code = key_defined(bytes);
+  if (code < 0) return;  // a prefix of another key: leave that one alone
+  if (code == 0) {
+    if (define_key(bytes, nextCode) != OK) return;
+    code = nextCode++;
+  }
+  extras.push_back({code, scan});
+}
+
+}  // namespace
+
+void Start() {
+  if (started) return;
+  started = true;
+  set_escdelay(kEscDelayMs);  // a lone ESC answers at once for a person
+  for (const Keys::Sequence& s : Keys::ExtraSequences()) {
+    if (s.capability != nullptr) Learn(tigetstr(s.capability), s.scan);
+    Learn(s.bytes, s.scan);
+  }
+}
+
+Keys::Decoded Wait() {
+  for (;;) {
+    wint_t value = 0;
+    int kind = wget_wch(stdscr, &value);
+    if (kind == ERR) {
+      if (errno == EINTR) continue;
+      return {Keys::Kind::kEnd, {}};
+    }
+    Keys::Decoded key = Keys::Decode(kind == KEY_CODE_YES, value, extras);
+    if (key.kind != Keys::Kind::kNone) return key;
+  }
+}
+
+}  // namespace Keyboard

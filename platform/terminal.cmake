@@ -1,0 +1,20 @@
+# The terminal stand-ins of the viewer's console: the PC character set, key
+# decoding, the presenter and the keyboard. Only the console links these,
+# so tarnel never links ncurses.
+set(CURSES_NEED_WIDE TRUE)
+set(CURSES_NEED_NCURSES TRUE)
+find_package(Curses REQUIRED)
+
+add_module(cp437 SOURCES cp437.cpp)
+
+add_module(keys SOURCES keys.cpp DEPS cp437)
+target_compile_definitions(keys PRIVATE NCURSES_WIDECHAR=1)
+
+add_module(video SOURCES video.cpp DEPS cp437 runtime ${CURSES_LIBRARIES})
+target_compile_definitions(video PRIVATE NCURSES_WIDECHAR=1)
+
+add_module(keyboard SOURCES keyboard.cpp DEPS keys video ${CURSES_LIBRARIES})
+target_compile_definitions(keyboard PRIVATE NCURSES_WIDECHAR=1)
+
+add_module_test(terminal_units_test SOURCES cp437_test.cpp keys_test.cpp DEPS keys cp437)
+target_compile_definitions(terminal_units_test PRIVATE NCURSES_WIDECHAR=1)
