@@ -35,6 +35,9 @@ class Driver : public ViewerTest {
       }
     }
     EXPECT_EQ(Screen::attr, 7);
+    EXPECT_TRUE(Screen::CursorVisible());
+    EXPECT_EQ(Screen::CursorRow(), 0);
+    EXPECT_EQ(Screen::CursorCol(), 0);
   }
 
  private:
@@ -51,6 +54,7 @@ TEST_F(Driver, StartDrawsTheStatusLineTitleAndFirstPage) {
     Leaflo::current = nullptr;
     ASSERT_TRUE(Leaflo::Start());
     EXPECT_EQ(Screen::attr, page);
+    EXPECT_FALSE(Screen::CursorVisible());
     EXPECT_EQ(
         Row(24),
         "a.txt        | ESC-exit  /-search  \\-search again  N-new file  F-next file");

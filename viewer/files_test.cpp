@@ -28,7 +28,7 @@ int RingSize() {
 
 class Files : public ViewerTest {};
 
-TEST_F(Files, FSteppsThroughTheRingInOrderOfInsertion) {
+TEST_F(Files, FStepsThroughTheRingInOrderOfInsertion) {
   for (const char* name : {"a", "b", "c"})
     Write(name, std::string("this is ") + name + "\n");
   struct Case {

@@ -240,6 +240,7 @@ TEST_F(Page, AskReadsBehindThePromptAndAnEmptyAnswerRedraws) {
     EXPECT_EQ(Attr(0, 78), 0x70);
     EXPECT_EQ(Row(1), "line 2");
     EXPECT_EQ(Screen::attr, kPageAttr);
+    EXPECT_FALSE(Screen::CursorVisible());
   }
   std::array<char, 40> answer{};
   Headless::QueueKeys("\r");

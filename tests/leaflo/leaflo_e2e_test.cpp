@@ -203,16 +203,26 @@ class Leaflo : public testing::Test {
 
   bool Ended() { return Exists(dir_ / "rc"); }
 
-  // After ESC: exit code 0, the terminal as it was, an empty screen.
-  void ExpectCleanEnd() {
+  // Waits for the end of the run; the terminal must be as it was before.
+  Pane ExpectEnd(const std::string& rc) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (!Ended() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ASSERT_TRUE(Ended()) << Tmux::Dump(T().Capture());
-    EXPECT_EQ(ReadFile(dir_ / "rc"), "0\n");
-    EXPECT_EQ(ReadFile(dir_ / "stty.before"), ReadFile(dir_ / "stty.after"));
     Pane p = T().Capture();
+    EXPECT_TRUE(Ended()) << Tmux::Dump(p);
+    EXPECT_EQ(ReadFile(dir_ / "rc"), rc + "\n");
+    EXPECT_EQ(ReadFile(dir_ / "stty.before"), ReadFile(dir_ / "stty.after"));
+    EXPECT_TRUE(p.cursorShown);
+    // Main screen, normal keypad and cursor keys, no insert, origin or
+    // mouse mode, line wrapping on.
+    EXPECT_EQ(p.modes, "0000001");
+    return p;
+  }
+
+  // After ESC: exit code 0, an empty screen, the cursor at the top left.
+  void ExpectCleanEnd() {
+    Pane p = ExpectEnd("0");
     for (int r = 0; r < 25; ++r) {
       EXPECT_EQ(Tmux::Trim(p.rows[static_cast<std::size_t>(r)]), "") << r;
       for (int c = 0; c < 80; ++c) {
@@ -221,12 +231,8 @@ class Leaflo : public testing::Test {
             << r << "," << c;
       }
     }
-    EXPECT_TRUE(p.cursorShown);
     EXPECT_EQ(p.cursorRow, 0);
     EXPECT_EQ(p.cursorCol, 0);
-    // Main screen, normal keypad and cursor keys, no insert, origin or
-    // mouse mode, line wrapping on.
-    EXPECT_EQ(p.modes, "0000001");
   }
 
   std::string Write(const std::string& name, const std::string& text) {
@@ -380,6 +386,21 @@ TEST_F(Leaflo, ALongPathIsTakenWhole) {
   EXPECT_EQ(Tmux::Trim(p.rows[24]), path.substr(0, 12) + kStatus);
   T().Keys({"Escape"});
   ExpectCleanEnd();
+}
+
+TEST_F(Leaflo, RunningOutOfMemoryRestoresTheTerminalAndSaysSo) {
+  // Each opening costs the text buffer and a record per line: some 250 of
+  // these fill the heap.
+  Write("lines.txt", std::string(32000, '\n'));
+  Start("lines.txt 2>'" + (dir_ / "err") + "'");
+  T().WaitForRow(24, "lines.txt   " + kStatus);
+  std::string keys;
+  for (int i = 0; i < 400; ++i) keys += "Nlines.txt\r";
+  T().Type(keys);
+  Pane p = ExpectEnd("203");
+  EXPECT_EQ(Tmux::Trim(p.rows[0]), "Run time error code:     203");
+  EXPECT_EQ(Tmux::Trim(p.rows[1]), "in module Heap");
+  EXPECT_NE(ReadFile(dir_ / "err").find("out of memory"), std::string::npos);
 }
 
 TEST_F(Leaflo, WithoutAFileItEndsAtOnce) {
