@@ -444,10 +444,10 @@ TEST(Scan, LongTextsKeep255CharactersAndAreNoKeywords) {
     Scan::Symbol sym;
   } cases[] = {
       {std::string(300, 'a'), ident},
-      {"DO" + std::string(256, 'O'), ident},   // 258 characters: no "DO"
-      {"END" + std::string(253, '0'), ident},  // 256 characters: no "END"
-      {"\"" + std::string(300, 's') + "\"", string},
-      {"\"" + std::string(257, 's') + "\"", string},  // 257: not one character
+      {"DO"s + std::string(256, 'O'), ident},   // 258 characters: no "DO"
+      {"END"s + std::string(253, '0'), ident},  // 256 characters: no "END"
+      {"\""s + std::string(300, 's') + "\"", string},
+      {"\""s + std::string(257, 's') + "\"", string},  // 257: not one character
   };
   for (const auto& c : cases) {
     Source src(c.text + " next");
@@ -513,7 +513,7 @@ TEST(Scan, LinesAreCountedOverEveryKindOfLineEnd) {
 TEST(Scan, LongLinesAreNotCutAtPieceBoundaries) {
   // LIO hands out a longer line in pieces of 255 characters.
   std::string words;  // "w0001 w0002 ...": words straddle 255 and 510
-  for (int i = 1; words.size() < 700; ++i) words += "w" + std::to_string(1000 + i) + " ";
+  for (int i = 1; words.size() < 700; ++i) words += "w"s + std::to_string(1000 + i) + " ";
   Source src(std::string(250, ' ') + "abcdefghijklmnopqrstuvwxyz 1234567 " +
              std::string(222, ' ') + "\"string across\"\r\n" + words + "\r\nlast");
   Scan::NextSymbol();
@@ -528,7 +528,7 @@ TEST(Scan, LongLinesAreNotCutAtPieceBoundaries) {
   for (int i = 1; 6 * i <= static_cast<int>(words.size()); ++i) {
     Scan::NextSymbol();
     ASSERT_EQ(Scan::sym, Scan::ident);
-    EXPECT_EQ(Name(Scan::namePos), "w" + std::to_string(1000 + i));
+    EXPECT_EQ(Name(Scan::namePos), "w"s + std::to_string(1000 + i));
     EXPECT_EQ(Scan::line, 2);
   }
   Scan::NextSymbol();
@@ -635,7 +635,11 @@ TEST(Scan, LexicalErrorsEndTheRunWithHalt901) {
 // after 781 of them the next free position is 7987.
 std::string FillTo7987() {
   std::string s;
-  for (int i = 0; i < 781; ++i) s += "a" + std::to_string(10000000 + i) + " ";
+  for (int i = 0; i < 781; ++i) {
+    s += 'a';
+    s += std::to_string(10000000 + i);
+    s += ' ';
+  }
   return s;
 }
 
