@@ -25,7 +25,7 @@ std::int32_t longVal = 0;
 std::int16_t radix = 0;
 std::int16_t namePos = 0;
 bool exported = false;
-std::int16_t line = 0;
+std::int32_t line = 0;
 ErrorHandler errorHandler = HaltOnError;
 
 namespace {

@@ -98,7 +98,7 @@ extern std::int32_t longVal;  // value of the last number
 extern std::int16_t radix;    // 16 if the last number was hexadecimal, else 10
 extern std::int16_t namePos;  // name-store position of the last identifier or string
 extern bool exported;         // export mark of the last identifier (set by the reader)
-extern std::int16_t line;     // lines read so far
+extern std::int32_t line;     // lines read so far (32 bits: long sources)
 
 using ErrorHandler = void (*)(std::int16_t error);
 extern ErrorHandler errorHandler;  // errors 1, 2, 3, 5, 6
