@@ -80,6 +80,8 @@ void ActualParameters() {
 
 // expression = SimpleExpression [relation SimpleExpression]
 void expression() {
+  Nesting nest("expression:too deep");
+  if (nest.refused()) return;
   SimpleExpression();
   std::string_view relation;
   switch (Scan::sym) {
@@ -167,6 +169,23 @@ void term() {
   }
 }
 
+namespace {
+
+// set = "{" ... "}", copied as it stands between its braces. Kept out of
+// factor, whose frame is on the stack once per level of nesting.
+void set() {
+  if (writing) LIO::WriteChar(out, '{');
+  Text dest{};
+  CopyText('}', dest);
+  if (writing) {
+    LIO::WriteString(out, dest.data());
+    LIO::WriteChar(out, '}');
+  }
+  Scan::NextSymbol();
+}
+
+}  // namespace
+
 // factor = number | string | NIL | set | designator | "(" expression ")" | "~" factor
 // Anything else is left for the caller, unread.
 void factor() {
@@ -194,18 +213,9 @@ void factor() {
     case Scan::nil:
       EchoStr("NIL ");
       break;
-    case Scan::lbrace: {
-      // A set is copied as it stands between its braces.
-      if (writing) LIO::WriteChar(out, '{');
-      Text dest{};
-      CopyText('}', dest);
-      if (writing) {
-        LIO::WriteString(out, dest.data());
-        LIO::WriteChar(out, '}');
-      }
-      Scan::NextSymbol();
+    case Scan::lbrace:
+      set();
       break;
-    }
     case Scan::ident:
       designator();
       break;

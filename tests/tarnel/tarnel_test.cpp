@@ -1,0 +1,416 @@
+// tarnel as the user runs it: a process on real files, checked for the
+// exact bytes of the interface file, what it shows and its exit code.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::Result;
+using testsupport::TempDir;
+
+const std::string kTarnel = TARNEL;
+
+Result Tarnel(const std::vector<std::string>& args, const std::string& cwd) {
+  std::vector<std::string> argv{kTarnel};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testsupport::RunProgram(argv, cwd);
+}
+
+// The heading's date stamp for the file at path, from its modification time.
+std::string DateStamp(const std::string& path) {
+  static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return "(no file)";
+  std::tm tm{};
+  localtime_r(&st.st_mtime, &tm);
+  return std::to_string(tm.tm_mday) + " " + kMonths[tm.tm_mon] + " " +
+         std::to_string(tm.tm_year + 1900) + "   " + std::to_string(tm.tm_hour) + ":" +
+         std::to_string(tm.tm_min);
+}
+
+// The golden text with its date placeholder filled from the written file.
+std::string Expected(const std::string& golden, const std::string& written) {
+  std::string text = ReadFile(golden);
+  if (auto at = text.find("@DATE@"); at != std::string::npos) {
+    text.replace(at, 6, DateStamp(written));
+  }
+  return text;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// --- golden interface files --------------------------------------------------
+
+// Every X.Mod under cases/ and reports/ that has an X.DFN beside it.
+std::vector<std::string> GoldenCases() {
+  std::vector<std::string> names;
+  for (const char* dir : {"cases", "reports"}) {
+    for (const auto& entry : fs::directory_iterator(fs::path(GOLDEN_DIR) / dir)) {
+      fs::path p = entry.path();
+      if (p.extension() != ".Mod") continue;
+      if (fs::exists(fs::path(p).replace_extension(".DFN"))) {
+        names.push_back(std::string(dir) + "/" + p.stem().string());
+      }
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class Golden : public testing::TestWithParam<std::string> {};
+
+TEST_P(Golden, InterfaceFileMatchesByteForByte) {
+  TempDir dir;
+  std::string base = fs::path(GetParam()).filename().string();
+  std::string golden = std::string(GOLDEN_DIR) + "/" + GetParam();
+  fs::copy_file(golden + ".Mod", dir / (base + ".Mod"));
+  Result r = Tarnel({base + ".Mod"}, dir.path());
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  std::string written = dir / (base + ".DFN");
+  EXPECT_EQ(ReadFile(written), Expected(golden + ".DFN", written));
+  EXPECT_EQ(ReadFile(dir / (base + ".Mod")), ReadFile(golden + ".Mod"));
+}
+
+std::string CaseName(const testing::TestParamInfo<std::string>& param) {
+  std::string name = param.param;
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, Golden, testing::ValuesIn(GoldenCases()), CaseName);
+
+// Each report label has its broken module among the goldens, and each of
+// those goldens holds exactly one report.
+TEST(Reports, EveryLabelHasItsBrokenModule) {
+  const char* const kLabels[] = {
+      "Chksym",          "identdef",           "identdef:wrong level",
+      "qualident",       "qualident2",         "ActualParameters",
+      "designator1",     "designator2",        "FPSection:ident",
+      "FPSection:colon", "FPSection:colon1",   "FormalParms:not rpar",
+      "type:rpar",       "type:rec not ended", "type:unknown kind",
+      "ConstDec:eq",     "TypeDec:eq",         "VarDecl:colon",
+      "DecSeq:semi"};
+  std::vector<std::string> reports;
+  for (const auto& entry : fs::directory_iterator(fs::path(GOLDEN_DIR) / "reports")) {
+    if (entry.path().extension() == ".DFN") reports.push_back(ReadFile(entry.path()));
+  }
+  for (const char* label : kLabels) {
+    std::string line = std::string(">> Discovered in ") + label + "\r\n";
+    bool found = std::any_of(reports.begin(), reports.end(), [&](const std::string& r) {
+      return r.find(line) != std::string::npos;
+    });
+    EXPECT_TRUE(found) << label;
+  }
+  for (const auto& r : reports) {
+    std::string banner = "**** Invalid syntax in source file: compile it first ****";
+    std::size_t first = r.find(banner);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(r.find(banner, first + 1), std::string::npos);
+  }
+}
+
+// --- the bundled example -----------------------------------------------------
+
+TEST(Example, DemoGivesItsThirtyTwoLines) {
+  TempDir dir;
+  fs::copy_file(std::string(EXAMPLES_DIR) + "/Demo.Mod", dir / "Demo.Mod");
+  Result r = Tarnel({"Demo.Mod"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  std::string written = dir / "Demo.DFN";
+  struct Line {
+    int blanks;
+    std::string text;
+  } const kLines[] = {
+      {0, "DEFINITION Demo ;  (* " + DateStamp(written) + " *)"},
+      {0, ""},
+      {3, "IMPORT Files, T := Texts;"},
+      {0, ""},
+      {0, "CONST  "},
+      {11, "Max = 100;"},
+      {11, "Size = Max * 2;"},
+      {11, ""},
+      {0, "TYPE  "},
+      {11, "Name =  ARRAY Size+1 OF CHAR ;"},
+      {11, ""},
+      {11, "Node = POINTER TO NodeDesc ;"},
+      {11, ""},
+      {11, "NodeDesc = RECORD"},
+      {28, "key:INTEGER ;"},
+      {28, "next:Node"},
+      {22, "END ;"},
+      {11, ""},
+      {11, "Proc = PROCEDURE (VAR n:Node;x:INTEGER) ;"},
+      {11, ""},
+      {11, ""},
+      {0, "VAR  "},
+      {11, "count:INTEGER ;"},
+      {11, ""},
+      {11, "name:Name ;"},
+      {11, ""},
+      {11, ""},
+      {11, ""},
+      {0, "PROCEDURE Insert(VAR root:Node;key:INTEGER);"},
+      {0, "PROCEDURE Count(s:ARRAY OF CHAR;VAR n:INTEGER);"},
+      {0, ""},
+      {0, "END Demo."},
+  };
+  static_assert(std::size(kLines) == 32);
+  std::vector<std::string> lines;
+  for (const auto& l : kLines) lines.push_back(std::string(l.blanks, ' ') + l.text);
+  EXPECT_EQ(ReadFile(written), Lines(lines));
+}
+
+// --- command line and file names ---------------------------------------------
+
+TEST(CommandLine, NotExactlyOneArgumentHalts100) {
+  const std::string kReport =
+      "Run time error code:     100 \r\n"
+      "in module Tarnel                             \r\n";
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"A", "B"}}) {
+    TempDir dir;
+    dir.Write("A.Mod", "MODULE A; END A.\n");
+    dir.Write("B.Mod", "MODULE B; END B.\n");
+    Result r = Tarnel(args, dir.path());
+    EXPECT_EQ(r.exitCode, 100);
+    EXPECT_EQ(r.out, kReport);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(Exists(dir / "A.DFN"));
+    EXPECT_FALSE(Exists(dir / "B.DFN"));
+  }
+}
+
+TEST(CommandLine, NamesFollowTheLastPathComponent) {
+  struct Case {
+    std::string argument;
+    std::string source;     // the file that is read
+    std::string interface;  // the file that is written
+  } const kCases[] = {
+      {"DEMO", "DEMO.MOD", "DEMO.DFN"},
+      {"DEMO.TXT", "DEMO.TXT", "DEMO.DFN"},
+      {"A.B.C", "A.B.C", "A.DFN"},
+      {"../src/Demo.Mod", "src/Demo.Mod", "src/Demo.DFN"},
+      {"dir.x/Demo", "work/dir.x/Demo.MOD", "work/dir.x/Demo.DFN"},
+      {"./Plain", "work/Plain.MOD", "work/Plain.DFN"},
+      {"Demo", "work/Demo.Mod", "work/Demo.DFN"},  // the source's case is not needed
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    fs::create_directories(dir / "work/dir.x");
+    fs::create_directories(dir / "src");
+    std::string source =
+        c.source.find('/') == std::string::npos ? "work/" + c.source : c.source;
+    dir.Write(source, "MODULE Named; END Named.\n");
+    Result r = Tarnel({c.argument}, dir / "work");
+    EXPECT_EQ(r.exitCode, 0) << c.argument << r.out << r.err;
+    std::string interface =
+        c.interface.find('/') == std::string::npos ? "work/" + c.interface : c.interface;
+    EXPECT_NE(ReadFile(dir / interface).find("DEFINITION Named ;"), std::string::npos)
+        << c.argument;
+    std::size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+      files += e.path().extension() == ".DFN" ? 1 : 0;
+    }
+    EXPECT_EQ(files, 1u) << c.argument;
+  }
+}
+
+TEST(CommandLine, ANameThatCannotTakeItsExtensionIsRefused) {
+  TempDir dir;
+  // 4091 characters and ".MOD" fill the name buffer exactly: the name is
+  // taken (and the system refuses it); two more are too long.
+  Result fits = Tarnel({std::string(4091, 'a')}, dir.path());
+  EXPECT_EQ(fits.exitCode, 133);
+  EXPECT_EQ(fits.err, "");
+  for (std::string arg : {std::string(4093, 'a'), std::string(4092, 'b') + ".c"}) {
+    Result r = Tarnel({arg}, dir.path());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("too long"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// --- files that must not or cannot be written --------------------------------
+
+TEST(Files, AnInterfaceFileThatIsTheSourceIsRefused) {
+  const std::string kText = "MODULE Self;\r\nCONST N* = 1;\r\nEND Self.\r\n";
+  struct Case {
+    std::string argument;
+    std::string link;  // made a link to the source when not empty
+    bool hard;
+  } const kCases[] = {
+      {"Self.DFN", "", false},
+      {"Self.dfn", "", false},
+      {"Self.Mod", "Self.DFN", false},
+      {"Self.Mod", "Self.DFN", true},
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    std::string source = dir.Write(c.argument, kText);
+    if (!c.link.empty()) {
+      if (c.hard) {
+        fs::create_hard_link(source, dir / c.link);
+      } else {
+        fs::create_symlink(c.argument, dir / c.link);
+      }
+    }
+    Result r = Tarnel({c.argument}, dir.path());
+    EXPECT_EQ(r.exitCode, 2) << c.argument;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("would be the source"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(source), kText) << c.argument;
+  }
+}
+
+TEST(Files, AnInterfaceFileThatCannotBeCreatedIsReported) {
+  TempDir dir;
+  dir.Write("Busy.Mod", "MODULE Busy; END Busy.\n");
+  fs::create_directory(dir / "Busy.DFN");
+  Result r = Tarnel({"Busy.Mod"}, dir.path());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "tarnel: cannot create Busy.DFN: Is a directory\n");
+}
+
+TEST(Files, ALostWriteIsReported) {
+  if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  dir.Write("Full.Mod", "MODULE Full; CONST N* = 1; END Full.\n");
+  fs::create_symlink("/dev/full", dir / "Full.DFN");
+  Result r = Tarnel({"Full.Mod"}, dir.path());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "tarnel: cannot write Full.DFN: No space left on device; the interface "
+            "file is incomplete\n");
+}
+
+TEST(Files, AMissingSourceHalts901BeforeAnythingIsCreated) {
+  TempDir dir;
+  Result r = Tarnel({"Absent"}, dir.path());
+  EXPECT_EQ(r.exitCode, 133);
+  EXPECT_EQ(r.out,
+            "Run time error code:     901 \r\n"
+            "in module Scan                               \r\n");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// --- nesting deeper than the reader follows ----------------------------------
+
+std::string Repeat(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+struct Nest {
+  std::string name;
+  std::string declarations;  // between the module heading and its END
+};
+
+// The report of a nesting that was refused: its label names a rule and
+// "too deep".
+bool ReportsTooDeep(const std::string& text) {
+  std::size_t at = text.find(">> Discovered in ");
+  std::size_t end = text.find("\r\n", at);
+  return at != std::string::npos && end != std::string::npos &&
+         text.substr(at, end - at).ends_with(":too deep");
+}
+
+std::vector<Nest> Nests(int n) {
+  return {
+      {"parentheses",
+       "TYPE A* = ARRAY " + Repeat("(", n) + "1" + Repeat(")", n) + " OF CHAR;\n"},
+      {"negations", "TYPE A* = ARRAY " + Repeat("~", n) + "b OF CHAR;\n"},
+      {"index lists",
+       "TYPE A* = ARRAY " + Repeat("a[", n) + "0" + Repeat("]", n) + " OF CHAR;\n"},
+      {"arrays", "TYPE A* = " + Repeat("ARRAY 2 OF ", n) + "CHAR;\n"},
+      {"pointers", "TYPE P* = " + Repeat("POINTER TO ", n) + "R;\n"},
+      {"records",
+       "TYPE R* = " + Repeat("RECORD f*: ", n) + "INTEGER" + Repeat(" END", n) + ";\n"},
+      {"statements", "PROCEDURE P*;\nBEGIN\n" + Repeat("IF a THEN ", n) + "a := 1" +
+                         Repeat(" END", n) + "\nEND P;\n"},
+      {"procedures", Repeat("PROCEDURE P;\n", n) + Repeat("END P;\n", n)},
+  };
+}
+
+// Lowers the stack limit of this process and its children for a scope.
+class StackLimit {
+ public:
+  explicit StackLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_STACK, &saved_);
+    rlimit lower = saved_;
+    if (lower.rlim_cur == RLIM_INFINITY || lower.rlim_cur > bytes) lower.rlim_cur = bytes;
+    setrlimit(RLIMIT_STACK, &lower);
+  }
+  ~StackLimit() { setrlimit(RLIMIT_STACK, &saved_); }
+  StackLimit(const StackLimit&) = delete;
+  StackLimit& operator=(const StackLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+// The refusal comes early enough to leave room on a stack of half the
+// usual 8 MiB, sanitizers' large frames included.
+TEST(Nesting, TooDeepEndsWithAReportNotACrash) {
+  StackLimit limit(4 << 20);
+  for (const auto& nest : Nests(100000)) {
+    if (nest.name == "procedures") continue;  // the name store holds fewer names
+    TempDir dir;
+    dir.Write("Deep.Mod", "MODULE Deep;\n" + nest.declarations + "END Deep.\n");
+    Result r = Tarnel({"Deep.Mod"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << nest.name << r.err.substr(0, 2000);
+    std::string text = ReadFile(dir / "Deep.DFN");
+    EXPECT_TRUE(ReportsTooDeep(text)) << nest.name;
+    EXPECT_TRUE(text.ends_with("\r\nEND Deep.\r\n")) << nest.name;
+  }
+}
+
+TEST(Nesting, LimitIsReachedAtAThousandLevels) {
+  for (const auto& nest : Nests(1200)) {
+    TempDir dir;
+    dir.Write("Deep.Mod", "MODULE Deep;\n" + nest.declarations + "END Deep.\n");
+    Result r = Tarnel({"Deep.Mod"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << nest.name << r.err.substr(0, 2000);
+    std::string text = ReadFile(dir / "Deep.DFN");
+    EXPECT_TRUE(ReportsTooDeep(text)) << nest.name;
+  }
+}
+
+TEST(Nesting, RealisticDepthsAreReadWithoutAReport) {
+  for (const auto& nest : Nests(300)) {
+    TempDir dir;
+    dir.Write("Deep.Mod", "MODULE Deep;\n" + nest.declarations + "END Deep.\n");
+    Result r = Tarnel({"Deep.Mod"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << nest.name;
+    std::string text = ReadFile(dir / "Deep.DFN");
+    EXPECT_EQ(text.find("Invalid syntax"), std::string::npos) << nest.name;
+    EXPECT_TRUE(text.ends_with("\r\nEND Deep.\r\n")) << nest.name;
+  }
+}
+
+}  // namespace
