@@ -27,7 +27,7 @@ class Driver : public ViewerTest {
     Parms::SplitTail(tail_);
   }
 
-  void ExpectRestored() {
+  static void ExpectRestored() {
     for (int r = 0; r < Screen::kRows; ++r) {
       for (int c = 0; c < Screen::kCols; ++c) {
         ASSERT_EQ(Screen::At(r, c).ch, ' ') << r << "," << c;

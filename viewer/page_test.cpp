@@ -18,7 +18,7 @@ using V = std::vector<std::string>;
 class Page : public ViewerTest {
  protected:
   // A view state as a newly opened file has it: an empty list.
-  void Fresh() {
+  static void Fresh() {
     Leaflo::buf = Runtime::New<Leaflo::Buffer>();
     Leaflo::len = 0;
     Leaflo::tail = Runtime::New<Leaflo::Line>();
