@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string base = bytes;
     while (!base.empty() && bytes.size() < 9000) bytes += base;
   }
-  Runtime::ResetHeap();
+  static const Runtime::HeapMark start = Runtime::Mark();
+  Runtime::Release(start);
   static const std::string path = [] {
     std::string p = "/tmp/lio_fuzz_" + std::to_string(getpid());
     return p;

@@ -10,7 +10,8 @@
 #include "runtime/runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Runtime::ResetHeap();
+  static const Runtime::HeapMark start = Runtime::Mark();
+  Runtime::Release(start);
   static std::vector<char> area;
   area.assign(data, data + size);
   if (area.empty()) area.push_back('\0');

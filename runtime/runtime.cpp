@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory_resource>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Runtime {
 namespace {
@@ -22,9 +24,34 @@ std::size_t hookCount = 0;
 std::size_t heapLimit = kDefaultHeapLimit;
 std::size_t heapUsed = 0;
 
-std::pmr::monotonic_buffer_resource& Arena() {
-  static std::pmr::monotonic_buffer_resource arena{std::pmr::new_delete_resource()};
-  return arena;
+// The arena: blocks taken from the system and handed out by a bump pointer.
+// Nothing is freed during the run; the blocks go back when the process ends.
+struct Block {
+  std::unique_ptr<std::byte[]> memory;
+  std::size_t size = 0;
+};
+constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+std::vector<Block> blocks;
+std::size_t current = 0;  // the block being filled
+std::size_t offset = 0;   // its first free byte
+
+// Memory for size bytes at the given alignment, or nullptr.
+void* Bump(std::size_t size, std::size_t align) {
+  for (; current < blocks.size(); ++current, offset = 0) {
+    auto base = reinterpret_cast<std::uintptr_t>(blocks[current].memory.get());
+    std::uintptr_t start = (base + offset + align - 1) / align * align;
+    if (start + size <= base + blocks[current].size) {
+      offset = start + size - base;
+      return reinterpret_cast<void*>(start);
+    }
+  }
+  std::size_t want = size + align > kBlockSize ? size + align : kBlockSize;
+  auto* memory = new (std::nothrow) std::byte[want];
+  if (memory == nullptr) return nullptr;
+  blocks.push_back({std::unique_ptr<std::byte[]>(memory), want});
+  current = blocks.size() - 1;
+  offset = 0;
+  return Bump(size, align);
 }
 
 void WriteAll(int fd, std::string_view text) {
@@ -127,10 +154,8 @@ void* Allocate(std::size_t size, std::size_t align) {
                                 std::to_string(heapLimit >> 10) + " KiB exhausted)\n");
     Halt(kHeapOverflow, "Heap");
   }
-  void* p = nullptr;
-  try {
-    p = Arena().allocate(size == 0 ? 1 : size, align);
-  } catch (const std::bad_alloc&) {
+  void* p = Bump(size == 0 ? 1 : size, align);
+  if (p == nullptr) {
     WriteAll(STDERR_FILENO, std::string{ProgramName()} + ": out of memory\n");
     Halt(kHeapOverflow, "Heap");
   }
@@ -146,9 +171,14 @@ std::size_t HeapUsed() {
   return heapUsed;
 }
 
-void ResetHeap() {
-  Arena().release();
-  heapUsed = 0;
+HeapMark Mark() {
+  return {current, offset, heapUsed};
+}
+
+void Release(HeapMark mark) {
+  current = mark.block;
+  offset = mark.offset;
+  heapUsed = mark.used;
 }
 
 }  // namespace Runtime

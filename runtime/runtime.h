@@ -56,9 +56,14 @@ inline constexpr std::size_t kDefaultHeapLimit = std::size_t{256} << 20;  // 256
 void* Allocate(std::size_t size, std::size_t align = alignof(std::max_align_t));
 void SetHeapLimit(std::size_t bytes);  // for tests of exhaustion
 std::size_t HeapUsed();
-// Gives back the whole heap: every record handed out so far is gone. Only
-// for fuzzers and tests that run many independent inputs in one process.
-void ResetHeap();
+// A point in the heap's history. Release gives back everything allocated
+// after the mark. Only for fuzzers and tests that run many independent
+// inputs in one process; the programs never release.
+struct HeapMark {
+  std::size_t block, offset, used;
+};
+HeapMark Mark();
+void Release(HeapMark mark);
 
 // The halt code of an exhausted heap.
 inline constexpr int kHeapOverflow = 203;
