@@ -171,11 +171,17 @@ void DrawCell(int row, int col, unsigned char ch, unsigned char attribute) {
   if (colour) {
     pair = PairOf(fg, bg, attrs);
   } else {
-    // Monochrome, as the PC's monochrome adapter showed attributes.
-    if ((attribute & 0x77) == 0) glyph = L' ';  // invisible
-    if (bg != 0) attrs |= A_REVERSE;
+    // Monochrome, as the PC's monochrome adapter showed attributes: only
+    // black on light grey is reverse, a blue foreground is underlined,
+    // every other colour is plain; bit 3 is the bright (bold) one.
+    int look = attribute & 0x77;
+    if (look == 0x00) glyph = L' ';  // black on black: nothing shows
+    if (look == 0x70) {
+      attrs |= A_REVERSE;
+    } else if ((look & 0x07) == 0x01) {
+      attrs |= A_UNDERLINE;
+    }
     if ((fg & 8) != 0) attrs |= A_BOLD;
-    if ((attribute & 0x77) == 0x01) attrs |= A_UNDERLINE;
   }
   std::array<wchar_t, 2> text = {glyph, L'\0'};
   cchar_t cell{};

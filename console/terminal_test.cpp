@@ -1,0 +1,364 @@
+// The console on a real terminal: console_probe runs in tmux, and the
+// tests read back what the terminal shows and how its modes are left.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/tmux_session.h"
+#include "platform/cp437.h"
+#include "tests/support/process.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using testsupport::TmuxSession;
+
+const std::string kProbe = CONSOLE_PROBE;
+constexpr int kKeyRow = 20, kLineRow = 14, kResultRow = 15, kStatusRow = 24;
+const std::string kStatus = "q quit  h halt  l line";
+
+std::string Utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+std::string Trim(std::string s) {
+  return s.erase(s.find_last_not_of(" \n") + 1);
+}
+
+// The probe under the given terminal type, in a UTF-8 locale.
+std::string ProbeCommand(const std::string& term, const std::string& args = "") {
+  return "env TERM=" + term + " LC_ALL=C.UTF-8 " + kProbe + " " + args;
+}
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  }
+  // Starts the probe and waits for its status line.
+  void StartProbe(const std::string& term = "xterm-256color",
+                  const std::string& args = "", int cols = 80, int rows = 25) {
+    tmux = std::make_unique<TmuxSession>(ProbeCommand(term, args) + "; exec sleep 600",
+                                         cols, rows);
+    ASSERT_TRUE(tmux->started());
+    // Row 1 shows bytes 40h-7Fh; the status line is last.
+    std::string bytes40 =
+        "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~\u2302";
+    if (rows > kStatusRow && cols >= 64) {
+      ASSERT_TRUE(tmux->WaitForRow(kStatusRow, kStatus)) << Dump();
+    } else {
+      ASSERT_TRUE(tmux->WaitForRow(1, bytes40.substr(0, static_cast<std::size_t>(cols))))
+          << Dump();
+    }
+  }
+  std::string Row(int row) const {
+    auto rows = tmux->Rows();
+    return row < static_cast<int>(rows.size()) ? Trim(rows[static_cast<std::size_t>(row)])
+                                               : "";
+  }
+  std::string Dump() const {
+    std::string s;
+    for (const std::string& r : tmux->Rows()) s += r + "\n";
+    return s;
+  }
+  std::unique_ptr<TmuxSession> tmux;
+};
+
+// Rows 0-11 of the probe: bytes 00h-FFh, 64 to a row, three times.
+struct AttrRows {
+  int firstRow;
+  int attr;
+};
+constexpr AttrRows kAttrRows[] = {{0, 0x07}, {4, 0x1F}, {8, 0x70}};
+
+TEST_F(TerminalTest, EveryByteShowsAsItsPcGlyphInThePcColours) {
+  StartProbe("xterm-256color");
+  EXPECT_EQ(Row(22), "colour");
+  auto cells = tmux->Cells();
+  ASSERT_GE(cells.size(), 12u);
+  // Foreground and background as the terminal's colour indexes.
+  struct Colours {
+    int fg, bg;
+  };
+  const std::pair<int, Colours> expected[] = {
+      {0x07, {7, 0}}, {0x1F, {15, 4}}, {0x70, {0, 7}}};
+  for (auto [firstRow, attr] : kAttrRows) {
+    Colours want{};
+    for (auto [a, c] : expected) {
+      if (a == attr) want = c;
+    }
+    for (int b = 0; b < 256; ++b) {
+      int row = firstRow + b / 64, col = b % 64;
+      const auto& line = cells[static_cast<std::size_t>(row)];
+      ASSERT_GT(line.size(), static_cast<std::size_t>(col)) << "row " << row;
+      const auto& cell = line[static_cast<std::size_t>(col)];
+      std::string where = "byte " + std::to_string(b) + " attr " + std::to_string(attr);
+      EXPECT_EQ(cell.glyph, Utf8(Cp437::ToUnicode(static_cast<unsigned char>(b))))
+          << where;
+      // A blank's foreground does not show, and tmux may leave it out.
+      if (cell.glyph != " " && cell.glyph != "\u00A0") {
+        EXPECT_EQ(cell.fg, want.fg) << where;
+      }
+      EXPECT_EQ(cell.bg, want.bg) << where;
+      EXPECT_FALSE(cell.reverse || cell.blink) << where;
+    }
+  }
+}
+
+TEST_F(TerminalTest, AMonochromeTerminalShowsAttributesAsBoldAndReverse) {
+  StartProbe("vt100");
+  EXPECT_EQ(Row(22), "monochrome");
+  auto cells = tmux->Cells();
+  ASSERT_GE(cells.size(), 12u);
+  for (auto [firstRow, attr] : kAttrRows) {
+    for (int row = firstRow; row < firstRow + 4; ++row) {
+      for (int col : {1, 40, 63}) {
+        const auto& cell =
+            cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+        std::string where = "row " + std::to_string(row) + " col " + std::to_string(col);
+        EXPECT_EQ(cell.bold, attr == 0x1F) << where;
+        EXPECT_EQ(cell.reverse, attr == 0x70) << where;
+        EXPECT_EQ(cell.fg, -1) << where;
+        EXPECT_EQ(cell.bg, -1) << where;
+        EXPECT_EQ(cell.glyph, Utf8(Cp437::ToUnicode(static_cast<unsigned char>(
+                                  (row - firstRow) * 64 + col))))
+            << where;
+      }
+    }
+  }
+}
+
+struct KeyCase {
+  std::string tmuxKey;
+  std::string codes;  // as the probe shows them
+};
+
+const std::vector<KeyCase> kKeys = {
+    {"Home", "00 47"},  {"Up", "00 48"},  {"PPage", "00 49"},  {"Left", "00 4B"},
+    {"Right", "00 4D"}, {"End", "00 4F"}, {"Down", "00 50"},   {"NPage", "00 51"},
+    {"IC", "00 52"},    {"DC", "00 53"},  {"C-Left", "00 73"}, {"C-Right", "00 74"},
+    {"F1", "00 3B"},    {"F2", "00 3C"},  {"F3", "00 3D"},     {"F4", "00 3E"},
+    {"F5", "00 3F"},    {"F6", "00 40"},  {"F7", "00 41"},     {"F8", "00 42"},
+    {"F9", "00 43"},    {"F10", "00 44"}, {"Enter", "0D"},     {"BSpace", "08"},
+    {"Escape", "1B"},   {"a", "61"},      {"Tab", "09"},       {"é", "82"},
+};
+
+class TerminalKeysTest : public TerminalTest,
+                         public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(TerminalKeysTest, KeysArriveAsThePcGaveThem) {
+  StartProbe(GetParam());
+  int n = 0;
+  for (const KeyCase& k : kKeys) {
+    tmux->Keys({k.tmuxKey});
+    std::string want = "key " + std::to_string(++n) + ": " + k.codes;
+    ASSERT_TRUE(tmux->WaitForRow(kKeyRow, want)) << k.tmuxKey << ": " << Row(kKeyRow);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeysTest,
+                         ::testing::Values("xterm-256color", "tmux-256color", "screen"),
+                         [](const auto& p) {
+                           std::string name = p.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+TEST_F(TerminalTest, ALoneEscAnswersAtOnce) {
+  StartProbe();
+  auto start = std::chrono::steady_clock::now();
+  tmux->Keys({"Escape"});
+  ASSERT_TRUE(tmux->WaitForRow(kKeyRow, "key 1: 1B"));
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start)
+                .count();
+  EXPECT_LT(ms, 500) << "a lone ESC waited for a key sequence";
+}
+
+struct LineCase {
+  const char* name;
+  std::vector<std::string> keys;  // tmux keys after 'l'; "=text" is typed as it is
+  int capacity;
+  std::string echo;    // the prompt row afterwards
+  std::string result;  // what the probe got
+};
+
+class TerminalLineTest : public TerminalTest,
+                         public ::testing::WithParamInterface<LineCase> {};
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+TEST_P(TerminalLineTest, ReadLineEchoesAndEdits) {
+  const LineCase& c = GetParam();
+  StartProbe("xterm-256color", "--line " + std::to_string(c.capacity));
+  tmux->Keys({"l"});
+  ASSERT_TRUE(tmux->WaitForRow(kLineRow, "Line:"));
+  for (const std::string& k : c.keys) {
+    if (k[0] == '=') {
+      tmux->Literal(k.substr(1));
+    } else {
+      tmux->Keys({k});
+    }
+  }
+  tmux->Keys({"Enter"});
+  ASSERT_TRUE(tmux->WaitForRow(kResultRow, c.result)) << Row(kResultRow);
+  EXPECT_EQ(Row(kLineRow), c.echo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TerminalLineTest,
+    ::testing::Values(
+        LineCase{"Typed", {"=hello.txt"}, 40, "Line: hello.txt", "got 9 [hello.txt]"},
+        LineCase{"EnterAlone", {}, 40, "Line:", "got 0 []"},
+        LineCase{"Backspace", {"=abx", "BSpace", "=c"}, 40, "Line: abc", "got 3 [abc]"},
+        LineCase{"LimitedToTheArray",
+                 {"=abcdefghijklmno"},
+                 10,
+                 "Line: abcdefghi",
+                 "got 9 [abcdefghi]"},
+        LineCase{"PcCharacters", {"=café"}, 40, "Line: café", "got 4 [café]"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(TerminalTest, ASmallerTerminalShowsWhatFitsAndResizesRedraw) {
+  StartProbe("xterm-256color", "", 40, 10);
+  auto rows = tmux->Rows();
+  ASSERT_EQ(rows.size(), 10u);
+  EXPECT_EQ(Row(9), "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefg");  // bytes 40h-67h in 70h
+  tmux->Resize(100, 30);
+  ASSERT_TRUE(tmux->WaitForRow(kStatusRow, kStatus)) << Dump();
+  EXPECT_EQ(Row(22), "colour");
+  EXPECT_EQ(Row(25), "");
+  tmux->Resize(60, 20);
+  ASSERT_TRUE(tmux->WaitForRow(
+      1, "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{"))
+      << Dump();
+  tmux->Keys({"x"});  // read while the key row is off the terminal
+  tmux->Resize(80, 25);
+  ASSERT_TRUE(tmux->WaitForRow(kKeyRow, "key 1: 78")) << Dump();
+  EXPECT_EQ(Row(kStatusRow), kStatus);
+  EXPECT_EQ(Row(22), "colour");
+}
+
+// How a run ends, and what the shell then shows.
+struct EndCase {
+  const char* name;
+  std::string key;  // sent to the probe, or empty
+  int signal;       // sent to the probe, or 0
+  int exitCode;     // as the shell reports it
+};
+
+class TerminalRestoreTest : public TerminalTest,
+                            public ::testing::WithParamInterface<EndCase> {};
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::string Stty(const std::string& tty) {
+  return testsupport::RunProgram({"/bin/stty", "-a", "-F", tty}).out;
+}
+
+TEST_P(TerminalRestoreTest, TheTerminalIsGivenBackAsItWasFound) {
+  const EndCase& c = GetParam();
+  testsupport::TempDir dir;
+  std::string before = dir / "before", after = dir / "after", rc = dir / "rc",
+              pid = dir / "pid";
+  // The shell survives the Ctrl+C that ends the probe, and then records
+  // the modes it finds.
+  tmux = std::make_unique<TmuxSession>("trap : INT; stty -a > " + before + "; " +
+                                       ProbeCommand("xterm-256color", "--pid " + pid) +
+                                       "; echo $? > " + rc + "; stty -a > " + after +
+                                       "; exec sleep 600");
+  ASSERT_TRUE(tmux->started());
+  ASSERT_TRUE(tmux->WaitForRow(kStatusRow, kStatus)) << Dump();
+  std::string tty = tmux->Format("#{pane_tty}");
+  std::string shellModes = testsupport::ReadFile(before);
+  ASSERT_FALSE(shellModes.empty());
+  std::string probeModes = Stty(tty);
+  EXPECT_NE(probeModes, shellModes) << "the probe did not change the terminal's modes";
+  EXPECT_EQ(tmux->Format("#{alternate_on}"), "1");
+
+  if (!c.key.empty()) tmux->Keys({c.key});
+  if (c.signal != 0) {
+    int id = std::stoi(testsupport::ReadFile(pid));
+    ASSERT_EQ(kill(id, c.signal), 0);
+  }
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return !testsupport::ReadFile(after).empty(); }))
+      << Dump();
+  EXPECT_EQ(std::stoi(testsupport::ReadFile(rc)), c.exitCode);
+  EXPECT_EQ(testsupport::ReadFile(after), shellModes);
+  EXPECT_EQ(Stty(tty), shellModes);
+  // The shell's screen is back, with its cursor shown and keypad normal.
+  EXPECT_EQ(
+      tmux->Format("#{alternate_on} #{cursor_flag} #{keypad_flag} #{keypad_cursor_flag}"),
+      "0 1 0 0");
+  EXPECT_EQ(Dump().find("q quit"), std::string::npos) << Dump();
+  if (c.exitCode == 100) {
+    EXPECT_EQ(Row(0), "Run time error code:     100");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, TerminalRestoreTest,
+                         ::testing::Values(EndCase{"NormalEnd", "q", 0, 0},
+                                           EndCase{"CtrlC", "C-c", 0, 128 + SIGINT},
+                                           EndCase{"Sigterm", "", SIGTERM, 128 + SIGTERM},
+                                           EndCase{"Sighup", "", SIGHUP, 128 + SIGHUP},
+                                           EndCase{"Halt", "h", 0, 100}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(NotATerminal, OutputToAPipeGivesOneLineAndAFailure) {
+  testsupport::Result r = testsupport::RunProgram({kProbe});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_EQ(r.out, "");
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  EXPECT_NE(r.err.find("terminal"), std::string::npos) << r.err;
+}
+
+TEST_F(TerminalTest, AnUnusableTerminalTypeGivesOneLineAndAFailure) {
+  testsupport::TempDir dir;
+  std::string script;
+  const std::vector<std::string> types = {"TERM=dumb", "TERM=no-such-terminal",
+                                          "-u TERM"};
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    std::string n = std::to_string(i);
+    script += "env " + types[i] + " " + kProbe + " 2> " + (dir / ("err" + n)) +
+              "; echo $? > " + (dir / ("rc" + n)) + "; ";
+  }
+  tmux = std::make_unique<TmuxSession>(script + "exec sleep 600");
+  ASSERT_TRUE(tmux->started());
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    std::string n = std::to_string(i);
+    ASSERT_TRUE(TmuxSession::WaitFor([&] {
+      return !testsupport::ReadFile(dir / ("rc" + n)).empty();
+    })) << types[i];
+    EXPECT_NE(std::stoi(testsupport::ReadFile(dir / ("rc" + n))), 0) << types[i];
+    std::string err = testsupport::ReadFile(dir / ("err" + n));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << types[i] << ": " << err;
+  }
+  EXPECT_EQ(tmux->Format("#{alternate_on}"), "0");
+}
+
+}  // namespace
