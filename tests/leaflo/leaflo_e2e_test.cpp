@@ -72,16 +72,15 @@ void ApplySgr(const std::string& params, Colours& c) {
 
 class Tmux {
  public:
-  Tmux(const std::string& command, const std::string& cwd) : cwd_(cwd) {
-    static int count = 0;
-    socket_ = "leaflo-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+  // The server's socket lies in cwd, a directory of the test's own.
+  Tmux(const std::string& command, const std::string& cwd) : socket_(cwd + "/tmux.sock") {
     Run({"new-session", "-d", "-x", "80", "-y", "25", "-e", "TERM=tmux-256color", "-e",
          "LANG=C.UTF-8", "-c", cwd, command, ";", "set-option", "status", "off"});
   }
   ~Tmux() { Run({"kill-server"}); }
 
   testsupport::Result Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {TMUX_PROGRAM, "-L", socket_, "-f", "/dev/null"});
+    args.insert(args.begin(), {TMUX_PROGRAM, "-S", socket_, "-f", "/dev/null"});
     return testsupport::RunProgram(args);
   }
 
@@ -169,7 +168,6 @@ class Tmux {
   }
 
  private:
-  std::string cwd_;
   std::string socket_;
 };
 
