@@ -63,6 +63,13 @@ void WriteAll(int fd, std::string_view text) {
   }
 }
 
+// The terminal goes back first, so that the message stays readable.
+[[noreturn]] void HeapOverflow(const std::string& message) {
+  RunExitHooks();
+  WriteAll(STDERR_FILENO, std::string{ProgramName()} + ": " + message + "\n");
+  Halt(kHeapOverflow, "Heap");
+}
+
 [[noreturn]] void End(int code) {
   RunExitHooks();
   std::fflush(nullptr);
@@ -150,15 +157,11 @@ void* Allocate(std::size_t size, std::size_t align) {
   // heap would, so the limit is reached before memory runs short.
   std::size_t cost = (size + 4 + 15) / 16 * 16;
   if (size > heapLimit || cost > heapLimit - heapUsed) {
-    WriteAll(STDERR_FILENO, std::string{ProgramName()} + ": out of memory (heap of " +
-                                std::to_string(heapLimit >> 10) + " KiB exhausted)\n");
-    Halt(kHeapOverflow, "Heap");
+    HeapOverflow("out of memory (heap of " + std::to_string(heapLimit >> 10) +
+                 " KiB exhausted)");
   }
   void* p = Bump(size == 0 ? 1 : size, align);
-  if (p == nullptr) {
-    WriteAll(STDERR_FILENO, std::string{ProgramName()} + ": out of memory\n");
-    Halt(kHeapOverflow, "Heap");
-  }
+  if (p == nullptr) HeapOverflow("out of memory");
   heapUsed += cost;
   return p;
 }
