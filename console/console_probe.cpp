@@ -1,7 +1,9 @@
 // A small program on the console for the terminal tests: it shows the
 // three attributes of the viewer with every byte of the character set,
 // then reads keys and shows their codes, until 'q' (a normal end with the
-// screen restore), 'h' (a halt) or a signal ends it; 'l' reads a line.
+// screen restore), 'r' (a return from main), 'h' (a halt) or a signal
+// ends it; 'l' reads a line,
+// 'p' shows a page of lines and 's' scrolls it by one line.
 //
 //   console_probe [--pid FILE] [--line CAPACITY]
 #include <unistd.h>
@@ -64,6 +66,18 @@ void ReadALine(std::size_t capacity) {
   Screen::WriteAt(shown, kResultRow, 0);
 }
 
+// A page of numbered lines from line top on, drawn as the viewer draws
+// its pages: 24 spans in the page attribute.
+void ShowPage(int top) {
+  Screen::attr = 0x1F;
+  for (std::int16_t row = 0; row < kStatusRow; ++row) {
+    std::string line =
+        "Line " + std::to_string(top + row) + ": the quick brown fox jumps";
+    Screen::WriteSpan(line, 0, static_cast<std::int16_t>(line.size()), row, 0);
+  }
+  Screen::attr = 7;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,8 +100,8 @@ int main(int argc, char** argv) {
   Screen::CursorOff();
   ShowCharacterSet();
   Screen::WriteAt(Screen::colour ? "colour" : "monochrome", 22, 0);
-  Screen::WriteInverseAt("q quit  h halt  l line", kStatusRow, 0);
-  int count = 0;
+  Screen::WriteInverseAt("q quit  h halt  l line  p page  s scroll", kStatusRow, 0);
+  int count = 0, top = 1;
   for (;;) {
     char ch = 0;
     Term::ReadKey(ch);
@@ -101,10 +115,18 @@ int main(int argc, char** argv) {
       Screen::SetCursor(0, 0);
       Screen::CursorOn();
       Runtime::Exit(0);
+    } else if (ch == 'r') {
+      return 0;  // without the run-time's end
     } else if (ch == 'h') {
       Runtime::Halt(100, "Probe");
     } else if (ch == 'l') {
       ReadALine(capacity);
+    } else if (ch == 'p') {
+      ShowPage(top = 1);
+      continue;
+    } else if (ch == 's') {
+      ShowPage(++top);
+      continue;
     }
     ++count;
     Screen::ClearLine(kKeyRow);

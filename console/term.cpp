@@ -71,6 +71,7 @@ void Init() {
   if (initialised) return;
   initialised = true;
   Screen::Init();  // console text goes into the screen's grid
+  if (Video::IsOpen()) Keyboard::Start();
 }
 
 void ReadKey(char& ch) {

@@ -22,7 +22,7 @@ using testsupport::TmuxSession;
 
 const std::string kProbe = CONSOLE_PROBE;
 constexpr int kKeyRow = 20, kLineRow = 14, kResultRow = 15, kStatusRow = 24;
-const std::string kStatus = "q quit  h halt  l line";
+const std::string kStatus = "q quit  h halt  l line  p page  s scroll";
 
 std::string Utf8(char32_t c) {
   std::string s;
@@ -222,6 +222,14 @@ TEST_P(TerminalLineTest, ReadLineEchoesAndEdits) {
       tmux->Keys({k});
     }
   }
+  std::string echo = c.echo.size() > 6 ? c.echo.substr(6) : "";
+  ASSERT_TRUE(tmux->WaitForRow(kLineRow, c.echo)) << Row(kLineRow);
+  // The cursor shows where the next character goes.
+  auto glyphs = std::count_if(echo.begin(), echo.end(), [](char b) {
+    return (static_cast<unsigned char>(b) & 0xC0) != 0x80;
+  });
+  EXPECT_EQ(tmux->Format("#{cursor_flag} #{cursor_y} #{cursor_x}"),
+            "1 14 " + std::to_string(6 + glyphs));
   tmux->Keys({"Enter"});
   ASSERT_TRUE(tmux->WaitForRow(kResultRow, c.result)) << Row(kResultRow);
   EXPECT_EQ(Row(kLineRow), c.echo);
@@ -259,6 +267,37 @@ TEST_F(TerminalTest, ASmallerTerminalShowsWhatFitsAndResizesRedraw) {
   ASSERT_TRUE(tmux->WaitForRow(kKeyRow, "key 1: 78")) << Dump();
   EXPECT_EQ(Row(kStatusRow), kStatus);
   EXPECT_EQ(Row(22), "colour");
+}
+
+TEST_F(TerminalTest, OnlyWhatChangedIsSent) {
+  testsupport::TempDir dir;
+  StartProbe();
+  EXPECT_EQ(tmux->Format("#{cursor_flag}"), "0");
+  tmux->Keys({"p"});
+  const std::string tail = ": the quick brown fox jumps";
+  ASSERT_TRUE(tmux->WaitForRow(23, "Line 24" + tail));
+  struct Step {
+    std::string key;
+    int row;
+    std::string shows;
+    std::size_t atMost;  // bytes sent
+  };
+  // A full page is more than 24 x 35 bytes; a scroll by one line is the
+  // terminal's scroll and one new line.
+  const Step steps[] = {{"s", 23, "Line 25" + tail, 200},
+                        {"s", 0, "Line 3" + tail, 200},
+                        {"x", kKeyRow, "key 1: 78", 100}};
+  int n = 0;
+  for (const Step& step : steps) {
+    std::string file = dir / std::to_string(++n);
+    tmux->Record(file);
+    tmux->Keys({step.key});
+    ASSERT_TRUE(tmux->WaitForRow(step.row, step.shows)) << Dump();
+    tmux->StopRecording();
+    ASSERT_TRUE(
+        TmuxSession::WaitFor([&] { return !testsupport::ReadFile(file).empty(); }));
+    EXPECT_LE(testsupport::ReadFile(file).size(), step.atMost) << step.key;
+  }
 }
 
 // How a run ends, and what the shell then shows.
@@ -322,6 +361,7 @@ TEST_P(TerminalRestoreTest, TheTerminalIsGivenBackAsItWasFound) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, TerminalRestoreTest,
                          ::testing::Values(EndCase{"NormalEnd", "q", 0, 0},
+                                           EndCase{"ReturnFromMain", "r", 0, 0},
                                            EndCase{"CtrlC", "C-c", 0, 128 + SIGINT},
                                            EndCase{"Sigterm", "", SIGTERM, 128 + SIGTERM},
                                            EndCase{"Sighup", "", SIGHUP, 128 + SIGHUP},

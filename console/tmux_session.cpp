@@ -154,6 +154,14 @@ void TmuxSession::Resize(int cols, int rows) const {
   Run({"resize-window", "-x", std::to_string(cols), "-y", std::to_string(rows)});
 }
 
+void TmuxSession::Record(const std::string& file) const {
+  Run({"pipe-pane", "-o", "cat > '" + file + "'"});
+}
+
+void TmuxSession::StopRecording() const {
+  Run({"pipe-pane"});
+}
+
 bool TmuxSession::WaitFor(const std::function<bool()>& done, int timeoutMs) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {

@@ -40,6 +40,11 @@ class TmuxSession {
   void Literal(const std::string& text) const;
   void Resize(int cols, int rows) const;
 
+  // Records what the program writes to the terminal into file, until
+  // StopRecording.
+  void Record(const std::string& file) const;
+  void StopRecording() const;
+
   // Polls until done() holds or timeoutMs passes; false on the timeout.
   static bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000);
   // Waits until row shows exactly text (trailing blanks ignored).

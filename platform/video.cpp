@@ -83,7 +83,7 @@ void RestoreFromSignal() {
 
 void OnSignal(int sig) {
   int savedErrno = errno;
-  if (open) RestoreFromSignal();
+  RestoreFromSignal();
   // The signal then ends the process as it would have without us.
   std::signal(sig, SIG_DFL);
   std::raise(sig);
@@ -222,6 +222,8 @@ bool Open(std::string& why) {
   savedOut.valid = tcgetattr(STDOUT_FILENO, &savedOut.modes) == 0;
   // Ours before newterm, so that ncurses keeps its own off these signals.
   InstallHandlers();
+  // newterm saves the shell's modes and takes the alternate screen, so
+  // that the user's screen comes back whole; endwin undoes both.
   screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
     RemoveHandlers();
@@ -229,6 +231,12 @@ bool Open(std::string& why) {
     return false;
   }
   set_term(screen);
+  resetLength = 0;
+  AddReset("sgr0");
+  AddReset("op");
+  AddReset("cnorm");
+  AddReset("rmkx");
+  AddReset("rmcup");
   open = true;
   Runtime::OnExit(Close);
   static bool atExit = false;
@@ -245,11 +253,6 @@ bool Open(std::string& why) {
   idlok(stdscr, TRUE);       // a scrolled page may scroll the terminal
   scrollok(stdscr, FALSE);   // writing the last cell does not scroll
 
-  AddReset("sgr0");
-  AddReset("op");
-  AddReset("cnorm");
-  AddReset("rmkx");
-  AddReset("rmcup");
   MakeGlyphs();
   StartColours();
   shownValid = false;
