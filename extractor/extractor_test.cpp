@@ -21,7 +21,7 @@ namespace {
 using testsupport::ReadFile;
 using testsupport::TempDir;
 
-class Reader : public testing::Test {
+class TarnelReader : public testing::Test {
  protected:
   void SetUp() override {
     LIO::Init();
@@ -57,7 +57,7 @@ class Reader : public testing::Test {
 
 // --- file names --------------------------------------------------------------
 
-TEST(Names, ExtensionComesFromTheLastPathComponent) {
+TEST(TarnelNames, ExtensionComesFromTheLastPathComponent) {
   struct Case {
     std::string argument, source, interface;
   } const kCases[] = {
@@ -79,7 +79,7 @@ TEST(Names, ExtensionComesFromTheLastPathComponent) {
   }
 }
 
-TEST(Names, ANameThatDoesNotFitIsRefusedNotCut) {
+TEST(TarnelNames, ANameThatDoesNotFitIsRefusedNotCut) {
   std::array<char, 12> source{}, interface {};
   struct Case {
     std::string argument;
@@ -98,7 +98,7 @@ TEST(Names, ANameThatDoesNotFitIsRefusedNotCut) {
 
 // --- expressions ---------------------------------------------------------------
 
-TEST_F(Reader, ExpressionsAreWrittenCompactly) {
+TEST_F(TarnelReader, ExpressionsAreWrittenCompactly) {
   struct Case {
     std::string source, written;
     Scan::Symbol next;  // the symbol left for the caller
@@ -138,7 +138,7 @@ TEST_F(Reader, ExpressionsAreWrittenCompactly) {
   }
 }
 
-TEST_F(Reader, NothingIsWrittenWhileNotWriting) {
+TEST_F(TarnelReader, NothingIsWrittenWhileNotWriting) {
   for (std::string source :
        {"a.b[1](x)^ + {1, 2} * \"str\" - NIL", "ARRAY 5 OF RECORD a*: INTEGER END",
         "PROCEDURE (VAR a: ARRAY OF CHAR): INTEGER"}) {
@@ -155,7 +155,7 @@ TEST_F(Reader, NothingIsWrittenWhileNotWriting) {
 
 // --- types -----------------------------------------------------------------------
 
-TEST_F(Reader, TypesAreWrittenInTheirNormalForm) {
+TEST_F(TarnelReader, TypesAreWrittenInTheirNormalForm) {
   struct Case {
     std::string source;
     std::vector<std::string> lines;  // written from column 0
@@ -191,7 +191,7 @@ TEST_F(Reader, TypesAreWrittenInTheirNormalForm) {
   }
 }
 
-TEST_F(Reader, ARecordRestoresTheIndentationItFound) {
+TEST_F(TarnelReader, ARecordRestoresTheIndentationItFound) {
   Open("RECORD a*: RECORD b*: INTEGER END END");
   LIO::SetIndent(Tarnel::out, 3);
   Tarnel::type();
@@ -201,7 +201,7 @@ TEST_F(Reader, ARecordRestoresTheIndentationItFound) {
   Output();
 }
 
-TEST_F(Reader, ATypeUnderAReportStillReadsOn) {
+TEST_F(TarnelReader, ATypeUnderAReportStillReadsOn) {
   // The symbol after the lengths is taken as OF, whatever it is.
   Open("ARRAY a[1 OF CHAR; x");
   Tarnel::type();
@@ -212,7 +212,7 @@ TEST_F(Reader, ATypeUnderAReportStillReadsOn) {
 
 // --- names and raw text ----------------------------------------------------------
 
-TEST_F(Reader, IdentListWritesTheMarkedNamesOnly) {
+TEST_F(TarnelReader, IdentListWritesTheMarkedNamesOnly) {
   struct Case {
     std::string source;
     bool wr;
@@ -232,7 +232,7 @@ TEST_F(Reader, IdentListWritesTheMarkedNamesOnly) {
   }
 }
 
-TEST_F(Reader, AnExportMarkInsideAProcedureIsReported) {
+TEST_F(TarnelReader, AnExportMarkInsideAProcedureIsReported) {
   Open("x* y");
   Tarnel::level = 1;
   std::int16_t n = 0;
@@ -245,7 +245,7 @@ TEST_F(Reader, AnExportMarkInsideAProcedureIsReported) {
 }
 
 // Reads the source's first symbol, then copies from the look-ahead on.
-TEST_F(Reader, CopyTextTakesStringsWholeAndPassesTheStop) {
+TEST_F(TarnelReader, CopyTextTakesStringsWholeAndPassesTheStop) {
   struct Case {
     std::string source;  // read from its second character on
     std::string copied;
@@ -270,7 +270,7 @@ TEST_F(Reader, CopyTextTakesStringsWholeAndPassesTheStop) {
   }
 }
 
-TEST_F(Reader, CopyTextWritesALongValueWholeInPieces) {
+TEST_F(TarnelReader, CopyTextWritesALongValueWholeInPieces) {
   std::string value;
   for (int i = 0; value.size() < 1000; ++i) value += "Unit" + std::to_string(i) + " + ";
   value += "\"" + std::string(300, ';') + "\"";
@@ -288,7 +288,7 @@ TEST_F(Reader, CopyTextWritesALongValueWholeInPieces) {
 
 // --- statements --------------------------------------------------------------------
 
-TEST_F(Reader, BodiesArePassedOverToTheirEnd) {
+TEST_F(TarnelReader, BodiesArePassedOverToTheirEnd) {
   const std::string kBodies[] = {
       "x := 1; P(x, y); a[i].f := b^",
       "IF a THEN x := 1 ELSIF b THEN y := 2 ELSE z := 3 END",
@@ -314,7 +314,7 @@ TEST_F(Reader, BodiesArePassedOverToTheirEnd) {
 
 // --- the report --------------------------------------------------------------------
 
-TEST_F(Reader, OnlyTheFirstFailureIsReported) {
+TEST_F(TarnelReader, OnlyTheFirstFailureIsReported) {
   Open("a b");
   Tarnel::Chksym(Scan::ident);  // succeeds: nothing written
   EXPECT_EQ(Scan::sym, Scan::ident);
@@ -339,7 +339,7 @@ TEST_F(Reader, OnlyTheFirstFailureIsReported) {
                 "       identifier: b\r\n");
 }
 
-TEST_F(Reader, AFailureAfterTheReportLeavesTheSymbol) {
+TEST_F(TarnelReader, AFailureAfterTheReportLeavesTheSymbol) {
   Open("a");
   Tarnel::errorSeen = true;
   Tarnel::Error("type:unknown kind");
@@ -349,7 +349,7 @@ TEST_F(Reader, AFailureAfterTheReportLeavesTheSymbol) {
 
 // --- the heading's date --------------------------------------------------------------
 
-TEST_F(Reader, DateStampHasNoLeadingZeros) {
+TEST_F(TarnelReader, DateStampHasNoLeadingZeros) {
   struct Case {
     int year, month, day, hour, minute;
     std::string written;

@@ -78,9 +78,9 @@ std::vector<std::string> GoldenCases() {
   return names;
 }
 
-class Golden : public testing::TestWithParam<std::string> {};
+class TarnelGolden : public testing::TestWithParam<std::string> {};
 
-TEST_P(Golden, InterfaceFileMatchesByteForByte) {
+TEST_P(TarnelGolden, InterfaceFileMatchesByteForByte) {
   TempDir dir;
   std::string base = fs::path(GetParam()).filename().string();
   std::string golden = std::string(GOLDEN_DIR) + "/" + GetParam();
@@ -100,11 +100,12 @@ std::string CaseName(const testing::TestParamInfo<std::string>& param) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, Golden, testing::ValuesIn(GoldenCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Modules, TarnelGolden, testing::ValuesIn(GoldenCases()),
+                         CaseName);
 
 // Each report label has its broken module among the goldens, and each of
 // those goldens holds exactly one report.
-TEST(Reports, EveryLabelHasItsBrokenModule) {
+TEST(TarnelReports, EveryLabelHasItsBrokenModule) {
   const char* const kLabels[] = {
       "Chksym",          "identdef",           "identdef:wrong level",
       "qualident",       "qualident2",         "ActualParameters",
@@ -134,7 +135,7 @@ TEST(Reports, EveryLabelHasItsBrokenModule) {
 
 // --- the bundled example -----------------------------------------------------
 
-TEST(Example, DemoGivesItsThirtyTwoLines) {
+TEST(TarnelExample, DemoGivesItsThirtyTwoLines) {
   TempDir dir;
   fs::copy_file(std::string(EXAMPLES_DIR) + "/Demo.Mod", dir / "Demo.Mod");
   Result r = Tarnel({"Demo.Mod"}, dir.path());
@@ -185,7 +186,7 @@ TEST(Example, DemoGivesItsThirtyTwoLines) {
 
 // --- command line and file names ---------------------------------------------
 
-TEST(CommandLine, NotExactlyOneArgumentHalts100) {
+TEST(TarnelCommandLine, NotExactlyOneArgumentHalts100) {
   const std::string kReport =
       "Run time error code:     100 \r\n"
       "in module Tarnel                             \r\n";
@@ -202,7 +203,7 @@ TEST(CommandLine, NotExactlyOneArgumentHalts100) {
   }
 }
 
-TEST(CommandLine, NamesFollowTheLastPathComponent) {
+TEST(TarnelCommandLine, NamesFollowTheLastPathComponent) {
   struct Case {
     std::string argument;
     std::string source;     // the file that is read
@@ -237,7 +238,7 @@ TEST(CommandLine, NamesFollowTheLastPathComponent) {
   }
 }
 
-TEST(CommandLine, ANameThatCannotTakeItsExtensionIsRefused) {
+TEST(TarnelCommandLine, ANameThatCannotTakeItsExtensionIsRefused) {
   TempDir dir;
   // 4091 characters and ".MOD" fill the name buffer exactly: the name is
   // taken (and the system refuses it); two more are too long.
@@ -255,7 +256,7 @@ TEST(CommandLine, ANameThatCannotTakeItsExtensionIsRefused) {
 
 // --- files that must not or cannot be written --------------------------------
 
-TEST(Files, AnInterfaceFileThatIsTheSourceIsRefused) {
+TEST(TarnelFiles, AnInterfaceFileThatIsTheSourceIsRefused) {
   const std::string kText = "MODULE Self;\r\nCONST N* = 1;\r\nEND Self.\r\n";
   struct Case {
     std::string argument;
@@ -285,7 +286,7 @@ TEST(Files, AnInterfaceFileThatIsTheSourceIsRefused) {
   }
 }
 
-TEST(Files, AnInterfaceFileThatCannotBeCreatedIsReported) {
+TEST(TarnelFiles, AnInterfaceFileThatCannotBeCreatedIsReported) {
   TempDir dir;
   dir.Write("Busy.Mod", "MODULE Busy; END Busy.\n");
   fs::create_directory(dir / "Busy.DFN");
@@ -295,7 +296,7 @@ TEST(Files, AnInterfaceFileThatCannotBeCreatedIsReported) {
   EXPECT_EQ(r.err, "tarnel: cannot create Busy.DFN: Is a directory\n");
 }
 
-TEST(Files, ALostWriteIsReported) {
+TEST(TarnelFiles, ALostWriteIsReported) {
   if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   TempDir dir;
   dir.Write("Full.Mod", "MODULE Full; CONST N* = 1; END Full.\n");
@@ -308,7 +309,7 @@ TEST(Files, ALostWriteIsReported) {
             "file is incomplete\n");
 }
 
-TEST(Files, AMissingSourceHalts901BeforeAnythingIsCreated) {
+TEST(TarnelFiles, AMissingSourceHalts901BeforeAnythingIsCreated) {
   TempDir dir;
   Result r = Tarnel({"Absent"}, dir.path());
   EXPECT_EQ(r.exitCode, 133);
@@ -376,7 +377,7 @@ class StackLimit {
 
 // The refusal comes early enough to leave room on a stack of half the
 // usual 8 MiB, sanitizers' large frames included.
-TEST(Nesting, TooDeepEndsWithAReportNotACrash) {
+TEST(TarnelNesting, TooDeepEndsWithAReportNotACrash) {
   StackLimit limit(4 << 20);
   for (const auto& nest : Nests(100000)) {
     if (nest.name == "procedures") continue;  // the name store holds fewer names
@@ -390,7 +391,7 @@ TEST(Nesting, TooDeepEndsWithAReportNotACrash) {
   }
 }
 
-TEST(Nesting, LimitIsReachedAtAThousandLevels) {
+TEST(TarnelNesting, LimitIsReachedAtAThousandLevels) {
   for (const auto& nest : Nests(1200)) {
     TempDir dir;
     dir.Write("Deep.Mod", "MODULE Deep;\n" + nest.declarations + "END Deep.\n");
@@ -401,7 +402,7 @@ TEST(Nesting, LimitIsReachedAtAThousandLevels) {
   }
 }
 
-TEST(Nesting, RealisticDepthsAreReadWithoutAReport) {
+TEST(TarnelNesting, RealisticDepthsAreReadWithoutAReport) {
   for (const auto& nest : Nests(300)) {
     TempDir dir;
     dir.Write("Deep.Mod", "MODULE Deep;\n" + nest.declarations + "END Deep.\n");
