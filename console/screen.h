@@ -3,6 +3,11 @@
 // The operations write a grid of (character, attribute) cells, as the PC's
 // text memory was written; the terminal presenter shows the grid before
 // the program waits for a key. Rows and columns count from 0.
+//
+// Init takes the terminal (platform/video.h) and sets colour from it; a
+// program started without a usable terminal ends there with one line on
+// the standard error and exit code 1. Tests call Headless::Start first and
+// no terminal is touched.
 #pragma once
 
 #include <cstdint>

@@ -40,7 +40,7 @@ class ScreenTest : public ::testing::Test {
   static std::string Dots(int n) { return std::string(static_cast<std::size_t>(n), '.'); }
 };
 
-TEST_F(ScreenTest, InitKeepsTheHeadlessColourAndSetsAttribute7) {
+TEST_F(ScreenTest, HeadlessStartGivesAFreshConsoleWithItsColour) {
   Headless::Start(false);
   Screen::attr = 0x1F;
   Screen::Init();

@@ -377,14 +377,20 @@ TEST(NotATerminal, OutputToAPipeGivesOneLineAndAFailure) {
   EXPECT_NE(r.err.find("terminal"), std::string::npos) << r.err;
 }
 
-TEST_F(TerminalTest, AnUnusableTerminalTypeGivesOneLineAndAFailure) {
+TEST_F(TerminalTest, AnUnusableTerminalGivesOneLineAndAFailure) {
   testsupport::TempDir dir;
   std::string script;
-  const std::vector<std::string> types = {"TERM=dumb", "TERM=no-such-terminal",
-                                          "-u TERM"};
+  // Each as the environment and redirection of one run.
+  const std::vector<std::string> types = {"TERM=dumb", "TERM=no-such-terminal", "-u TERM",
+                                          "TERM=xterm-256color < /dev/null"};
   for (std::size_t i = 0; i < types.size(); ++i) {
     std::string n = std::to_string(i);
-    script += "env " + types[i] + " " + kProbe + " 2> " + (dir / ("err" + n)) +
+    std::string env = types[i], redirect;
+    if (auto lt = env.find(" <"); lt != std::string::npos) {
+      redirect = env.substr(lt);
+      env.erase(lt);
+    }
+    script += "env " + env + " " + kProbe + redirect + " 2> " + (dir / ("err" + n)) +
               "; echo $? > " + (dir / ("rc" + n)) + "; ";
   }
   tmux = std::make_unique<TmuxSession>(script + "exec sleep 600");
