@@ -102,15 +102,32 @@ void ReadLine(File f, std::span<char> s) {
   const std::size_t max = s.size() - 1;
   std::size_t i = 0;
   bool ended = false;
+  // Copy the run before the next line end a block at a time.
   while (i < max) {
-    int c = NextByte(f);
-    if (c < 0) break;
-    if (c == '\r' || c == '\n') {
+    if (f->bufPos >= f->bufLen) {
+      FillBuffer(f);
+      if (f->bufLen <= 0) break;
+    }
+    const char* start = f->buffer + f->bufPos;
+    std::size_t avail = static_cast<std::size_t>(f->bufLen - f->bufPos);
+    if (avail > max - i) avail = max - i;
+    const void* cr = std::memchr(start, '\r', avail);
+    std::size_t limit =
+        cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start)
+                      : avail;
+    const void* lf = std::memchr(start, '\n', limit);
+    std::size_t n = lf != nullptr
+                        ? static_cast<std::size_t>(static_cast<const char*>(lf) - start)
+                        : limit;
+    std::memcpy(s.data() + i, start, n);
+    i += n;
+    f->bufPos = static_cast<std::int16_t>(f->bufPos + n);
+    if (n < avail) {
       ended = true;
-      f->skipLineFeed = c == '\r';
+      f->skipLineFeed = start[n] == '\r';
+      ++f->bufPos;
       break;
     }
-    s[i++] = static_cast<char>(c);
   }
   // A line that fills the array is a piece unless the file ends right here.
   f->lineEnded = ended || i < max;
