@@ -95,6 +95,25 @@ void ReadPiece() {
   if (lineGoesOn && lineLen < kLineCap - 1) SkipRestOfLine();
 }
 
+// NextChar's common case, inlined in the scanner's own loops.
+inline void Advance() {
+  if (linePos < lineLen) {
+    ch = lineBuf[static_cast<std::size_t>(linePos++)];
+  } else {
+    NextChar();
+  }
+}
+
+// Characters that continue an identifier.
+constexpr std::array<bool, 256> kIdentChar = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    t[static_cast<std::size_t>(c)] =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  }
+  return t;
+}();
+
 void Error(std::int16_t n) {
   errorHandler(n);
 }
@@ -157,6 +176,10 @@ int Compare(int a, int b) {
 
 // The keyword code of the scratch entry, or ident.
 Symbol Lookup() {
+  // Keywords are capitals of 2 to 10 letters: others need no search.
+  int length = static_cast<int>(Byte(names[free]));
+  if (length < 2 || length > 10 || names[free + 1] < 'A' || names[free + 1] > 'Z')
+    return ident;
   int l = 1, r = kKeywordCount, m = 0;
   do {
     m = (l + r) / 2;
@@ -171,8 +194,8 @@ void Identifier() {
   BeginText();
   do {
     PutChar(ch);
-    NextChar();
-  } while (IsLetter(ch) || IsDigit(ch));
+    Advance();
+  } while (kIdentChar[Byte(ch)]);
   EndText();
   Symbol code = Lookup();
   if (code != ident) {
@@ -195,11 +218,11 @@ void Number() {
     isHex = isHex || d >= 10;
     decimal = decimal * 10 + d;
     hex = hex * 16 + d;
-    NextChar();
+    Advance();
   } while (IsDigit(ch) || IsHexLetter(ch));
   char suffix = ch;
   if (suffix == 'H' || suffix == 'X') {
-    NextChar();
+    Advance();
     isHex = true;
   } else if (isHex) {
     Error(3);
@@ -225,12 +248,12 @@ void Number() {
 
 void String() {
   BeginText();
-  NextChar();
+  Advance();
   while (ch != '"' && ch != '\0') {
     PutChar(ch);
-    NextChar();
+    Advance();
   }
-  NextChar();
+  Advance();
   if (textLen == 1) {
     // A character constant, written back in hexadecimal like 41X.
     names[free] = 1;
@@ -256,19 +279,19 @@ void Comment() {
       return;
     }
     if (ch == '(') {
-      NextChar();
+      Advance();
       if (ch == '*') {
-        NextChar();
+        Advance();
         ++depth;
       }
     } else if (ch == '*') {
-      NextChar();
+      Advance();
       if (ch == ')') {
-        NextChar();
+        Advance();
         --depth;
       }
     } else {
-      NextChar();
+      Advance();
     }
   }
 }
@@ -317,10 +340,10 @@ Symbol Single(char c) {
 
 // A symbol that is c alone or c followed by second.
 void Pair(char second, Symbol alone, Symbol both) {
-  NextChar();
+  Advance();
   if (ch == second) {
     sym = both;
-    NextChar();
+    Advance();
   } else {
     sym = alone;
   }
@@ -385,7 +408,7 @@ void OpenSource(const char* name) {
   std::int16_t res = 1;
   LIO::Open(name, source, res);
   if (res != 0) Error(2);
-  NextChar();
+  Advance();
 }
 
 void CloseSource() {
@@ -421,7 +444,7 @@ void NextChar() {
 
 void NextSymbol() {
   for (;;) {
-    while (ch != '\0' && Byte(ch) <= ' ') NextChar();
+    while (ch != '\0' && Byte(ch) <= ' ') Advance();
     if (ch == '\0') {
       sym = eof;
       return;
@@ -440,12 +463,12 @@ void NextSymbol() {
       case '>':
         return Pair('=', gtr, geq);
       case '(':
-        NextChar();
+        Advance();
         if (ch != '*') {
           sym = lparen;
           return;
         }
-        NextChar();
+        Advance();
         Comment();
         continue;
       default:
@@ -453,7 +476,7 @@ void NextSymbol() {
     }
     Symbol s = Single(ch);
     sym = s != 0 ? s : null;
-    NextChar();
+    Advance();
     return;
   }
 }
