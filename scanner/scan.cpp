@@ -190,12 +190,31 @@ Symbol Lookup() {
   return l > r + 1 ? keywords[static_cast<std::size_t>(m)].code : ident;
 }
 
+// The common case of an identifier that ends inside the current piece and
+// fits the store: copied in one step. Returns false to take the general way.
+bool QuickIdentifier() {
+  int start = linePos - 1;  // where ch came from, if it came from lineBuf
+  if (start < 0 || start >= lineLen || lineBuf[static_cast<std::size_t>(start)] != ch) {
+    return false;
+  }
+  int end = linePos;
+  while (end < lineLen && kIdentChar[Byte(lineBuf[static_cast<std::size_t>(end)])]) ++end;
+  int n = end - start;
+  if (end >= lineLen || n > kMaxTextLength || textPos + n >= kLastPos) return false;
+  std::memcpy(names + textPos, lineBuf.data() + start, static_cast<std::size_t>(n));
+  textPos += n;
+  textLen = n;
+  ch = lineBuf[static_cast<std::size_t>(end)];
+  linePos = end + 1;
+  return true;
+}
+
 void Identifier() {
   BeginText();
-  do {
-    PutChar(ch);
-    Advance();
-  } while (kIdentChar[Byte(ch)]);
+  if (!QuickIdentifier()) do {
+      PutChar(ch);
+      Advance();
+    } while (kIdentChar[Byte(ch)]);
   EndText();
   Symbol code = Lookup();
   if (code != ident) {
