@@ -38,7 +38,7 @@ bool Inside(int row, int col) {
 }
 
 Cell& CellAt(int row, int col) {
-  return grid[static_cast<std::size_t>(row * kCols + col)];
+  return grid[static_cast<std::size_t>(row) * kCols + static_cast<std::size_t>(col)];
 }
 
 unsigned char Low(std::int16_t a) {

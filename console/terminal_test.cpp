@@ -390,8 +390,9 @@ TEST_F(TerminalTest, AnUnusableTerminalGivesOneLineAndAFailure) {
       redirect = env.substr(lt);
       env.erase(lt);
     }
-    script += "env " + env + " " + kProbe + redirect + " 2> " + (dir / ("err" + n)) +
-              "; echo $? > " + (dir / ("rc" + n)) + "; ";
+    script.append("env ").append(env).append(" ").append(kProbe).append(redirect);
+    script.append(" 2> ").append(dir / ("err" + n)).append("; echo $? > ");
+    script.append(dir / ("rc" + n)).append("; ");
   }
   tmux = std::make_unique<TmuxSession>(script + "exec sleep 600");
   ASSERT_TRUE(tmux->started());

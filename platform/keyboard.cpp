@@ -17,6 +17,8 @@ std::vector<Keys::Extra> extras;
 int nextCode = 0x4000;
 
 void Learn(const char* bytes, unsigned char scan) {
+  // tigetstr gives -1 for a name that is no string capability.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): that is ncurses' own marker
   if (bytes == nullptr || bytes == reinterpret_cast<char*>(-1) || *bytes == '\0') return;
   int code = key_defined(bytes);
   if (code < 0) return;  // a prefix of another key: leave that one alone

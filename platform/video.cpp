@@ -110,7 +110,9 @@ void RemoveHandlers() {
   }
 }
 
+// tigetstr gives -1 for a name that is no string capability.
 bool Capable(const char* s) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): that is ncurses' own marker
   return s != nullptr && s != reinterpret_cast<char*>(-1);
 }
 
