@@ -113,11 +113,13 @@ TmuxSession::TmuxSession(const std::string& script, int cols, int rows) {
   unsetenv("TMUX");
   Run({"new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows), "sh",
        "-c", script});
-  started_ = !Format("#{pane_id}").empty();
+  socketPath_ = Format("#{socket_path}");
+  started_ = !socketPath_.empty();
 }
 
 TmuxSession::~TmuxSession() {
   Run({"kill-server"});
+  if (!socketPath_.empty()) unlink(socketPath_.c_str());  // the server leaves it behind
 }
 
 std::string TmuxSession::Run(std::vector<std::string> args) const {

@@ -53,6 +53,7 @@ class TmuxSession {
  private:
   std::string Run(std::vector<std::string> args) const;
   std::string socket_;
+  std::string socketPath_;
   bool started_ = false;
 };
 
