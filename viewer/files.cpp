@@ -100,6 +100,15 @@ void NextFile() {
   ShowTitle();
 }
 
+void Reset() {
+  current = nullptr;
+  buf = nullptr;
+  len = 0;
+  head = tail = top = nullptr;
+  hoff = 0;
+  pattern = {};
+}
+
 void ShowTitle() {
   Screen::WriteInverseAt({current->title.data(), kTitleSize - 1}, 24, 0);
 }

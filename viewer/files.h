@@ -44,4 +44,10 @@ void NextFile();
 // The current title over columns 0-11 of the status line.
 void ShowTitle();
 
+// Forgets every open file and empties the view state, as before the first
+// file. Only for tests and fuzzers that run many independent inputs in one
+// process; the records themselves go back with Runtime::Release. The
+// program never calls it.
+void Reset();
+
 }  // namespace Leaflo

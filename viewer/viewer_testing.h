@@ -80,12 +80,7 @@ class ViewerTest : public testing::Test {
     Screen::Init();
     Disk::Init();
     Term::Init();
-    Leaflo::current = nullptr;
-    Leaflo::buf = nullptr;
-    Leaflo::len = 0;
-    Leaflo::head = Leaflo::tail = Leaflo::top = nullptr;
-    Leaflo::hoff = 0;
-    Leaflo::pattern = {};
+    Leaflo::Reset();
     Screen::attr = Leaflo::kPageAttr;
     Screen::Clear();
     Screen::WriteInverseAt(Leaflo::kStatusText, 24, 0);
