@@ -128,6 +128,13 @@ int Run() {
   return 0;
 }
 
+void Reset() {
+  out = nullptr;
+  level = 0;
+  errorSeen = false;
+  writing = false;
+}
+
 void ReadModule() {
   level = 0;
   errorSeen = false;

@@ -76,4 +76,8 @@ Nesting::~Nesting() {
   --nesting;
 }
 
+int Nesting::Depth() {
+  return nesting;
+}
+
 }  // namespace Tarnel

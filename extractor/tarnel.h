@@ -40,6 +40,11 @@ inline constexpr int kMaxNesting = 1000;
 // The program: file names, the search for MODULE, both files closed.
 int Run();
 
+// The reader's state at start (no interface file, level 0, no report,
+// nothing being written), for fuzzers and tests that read many modules in
+// one process.
+void Reset();
+
 // Builds the source and interface names from a command-line argument: the
 // first '.' of the last path component starts the extension. False when a
 // name would not fit in its buffer (with its 0X).
@@ -79,6 +84,8 @@ class Nesting {
   Nesting(const Nesting&) = delete;
   Nesting& operator=(const Nesting&) = delete;
   bool refused() const { return refused_; }
+  // The levels held now: 0 between runs of the reader.
+  static int Depth();
 
  private:
   bool refused_;

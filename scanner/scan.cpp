@@ -368,6 +368,56 @@ void Pair(char second, Symbol alone, Symbol both) {
   }
 }
 
+constexpr std::pair<std::string_view, Symbol> kKeywords[kKeywordCount] = {
+    {"DO", do_},
+    {"IF", if_},
+    {"IN", in},
+    {"IS", is},
+    {"OF", of},
+    {"OR", or_},
+    {"TO", to},
+    {"DIV", div},
+    {"END", end},
+    {"MOD", mod},
+    {"NIL", nil},
+    {"VAR", var},
+    {"CASE", case_},
+    {"ELSE", else_},
+    {"EXIT", exit},
+    {"LOOP", loop},
+    {"THEN", then},
+    {"TYPE", type},
+    {"WITH", with},
+    {"ARRAY", array},
+    {"BEGIN", begin},
+    {"CONST", const_},
+    {"ELSIF", elsif},
+    {"UNTIL", until},
+    {"WHILE", while_},
+    {"IMPORT", import},
+    {"MODULE", module},
+    {"RECORD", record},
+    {"REPEAT", repeat},
+    {"RETURN", return_},
+    {"POINTER", pointer},
+    {"PROCEDURE", procedure},
+    {"DEFINITION", definition}};
+
+// The steps of start-up after the store is allocated: no line yet, the
+// store holding the keywords alone, sym eof.
+void Start() {
+  line = 0;
+  MarkLineUsedUp();
+  free = 1;
+  nameEnd = 1;
+  exported = false;
+  names[0] = 0;
+  for (int i = 0; i < kKeywordCount; ++i) {
+    Enter(kKeywords[i].first, kKeywords[i].second, i + 1);
+  }
+  sym = eof;
+}
+
 }  // namespace
 
 void Init() {
@@ -375,50 +425,20 @@ void Init() {
   initialised = true;
   LIO::Init();
   errorHandler = HaltOnError;
-  line = 0;
-  MarkLineUsedUp();
-  free = 1;
-  exported = false;
   names = static_cast<char*>(Runtime::Allocate(kNameStoreSize, 1));
-  names[0] = 0;
-  static constexpr std::pair<std::string_view, Symbol> kKeywords[kKeywordCount] = {
-      {"DO", do_},
-      {"IF", if_},
-      {"IN", in},
-      {"IS", is},
-      {"OF", of},
-      {"OR", or_},
-      {"TO", to},
-      {"DIV", div},
-      {"END", end},
-      {"MOD", mod},
-      {"NIL", nil},
-      {"VAR", var},
-      {"CASE", case_},
-      {"ELSE", else_},
-      {"EXIT", exit},
-      {"LOOP", loop},
-      {"THEN", then},
-      {"TYPE", type},
-      {"WITH", with},
-      {"ARRAY", array},
-      {"BEGIN", begin},
-      {"CONST", const_},
-      {"ELSIF", elsif},
-      {"UNTIL", until},
-      {"WHILE", while_},
-      {"IMPORT", import},
-      {"MODULE", module},
-      {"RECORD", record},
-      {"REPEAT", repeat},
-      {"RETURN", return_},
-      {"POINTER", pointer},
-      {"PROCEDURE", procedure},
-      {"DEFINITION", definition}};
-  for (int i = 0; i < kKeywordCount; ++i) {
-    Enter(kKeywords[i].first, kKeywords[i].second, i + 1);
-  }
-  sym = eof;
+  Start();
+}
+
+void Reset() {
+  Init();
+  if (source != nullptr) LIO::Close(source);
+  // The attributes as the program starts them: all 0.
+  ch = '\0';
+  numKind = intVal = radix = namePos = 0;
+  longVal = 0;
+  textPos = textLen = 0;
+  full = false;
+  Start();
 }
 
 void OpenSource(const char* name) {

@@ -104,6 +104,11 @@ using ErrorHandler = void (*)(std::int16_t error);
 extern ErrorHandler errorHandler;  // errors 1, 2, 3, 5, 6
 
 void Init();
+// Back to the state right after start-up, for fuzzers and tests that read
+// many sources in one process: the open source is closed, the attributes
+// are 0, the name store holds the keywords alone (free 177) and sym is eof.
+// The installed errorHandler stays.
+void Reset();
 void OpenSource(const char* name);
 void CloseSource();
 void NextSymbol();

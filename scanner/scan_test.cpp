@@ -673,3 +673,38 @@ TEST(Scan, FullNameStoreEndsTheRun) {
 }
 
 }  // namespace
+
+TEST(Scan, ResetLeavesTheKeywordsAloneInTheStore) {
+  TempDir dir;
+  std::string full = dir.Write("full.mod", FillTo7987() + "b0123456789");
+  std::string next = dir.Write("next.mod", "x := 7; END");
+  for (int round = 0; round < 3; ++round) {
+    Scan::Reset();
+    Scan::errorHandler = Throw;
+    EXPECT_EQ(Scan::sym, Scan::eof);
+    EXPECT_EQ(Scan::namePos, 0);
+    EXPECT_EQ(Scan::longVal, 0);
+    EXPECT_EQ(Scan::line, 0);
+    Scan::OpenSource(full.c_str());
+    int kept = 0;
+    for (Scan::NextSymbol(); Scan::sym == Scan::ident; Scan::NextSymbol()) {
+      Scan::KeepName();
+      ++kept;
+    }
+    EXPECT_EQ(kept, 782) << round;  // the store is full again, without error 1
+    Scan::Reset();                  // closes the source too: nothing more is read from it
+    Scan::NextSymbol();
+    EXPECT_EQ(Scan::sym, Scan::eof);
+    Scan::OpenSource(next.c_str());
+    Scan::NextSymbol();
+    EXPECT_EQ(Scan::namePos, 177);
+    EXPECT_EQ(Name(177), "x");
+    Scan::NextSymbol();
+    Scan::NextSymbol();
+    EXPECT_EQ(Scan::longVal, 7);
+    Scan::NextSymbol();
+    Scan::NextSymbol();
+    EXPECT_EQ(Scan::sym, Scan::end);
+    Scan::CloseSource();
+  }
+}

@@ -1,0 +1,7 @@
+DEFINITION Texts;
+
+  TYPE Text = POINTER TO TextDesc;
+
+  PROCEDURE Open(T: Text; name: ARRAY OF CHAR);
+
+END Texts.

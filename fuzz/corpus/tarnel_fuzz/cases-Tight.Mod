@@ -1,0 +1,1 @@
+MODULE NoLines;CONST N*=1;END NoLines.

@@ -1,0 +1,3 @@
+MODULE M;
+CONST N* : 5; K* = 6;
+END M.

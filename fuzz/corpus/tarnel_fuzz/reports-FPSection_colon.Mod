@@ -1,0 +1,4 @@
+MODULE M;
+PROCEDURE P*(a b: INTEGER);
+END P;
+END M.

@@ -1,0 +1,4 @@
+MODULE M;
+PROCEDURE P*(a,);
+END P;
+END M.

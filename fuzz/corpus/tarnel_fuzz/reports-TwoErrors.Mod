@@ -1,0 +1,4 @@
+MODULE M;
+CONST N* : 5; K* : 6;
+VAR v*: INTEGER
+END M.

@@ -1,0 +1,3 @@
+MODULE M;
+TYPE T* : INTEGER;
+END M.

@@ -1,0 +1,3 @@
+MODULE M;
+VAR a* INTEGER;
+END M.

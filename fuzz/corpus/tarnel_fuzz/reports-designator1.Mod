@@ -1,0 +1,3 @@
+MODULE M;
+TYPE A* = ARRAY a.b.5 OF CHAR;
+END M.

@@ -1,0 +1,3 @@
+MODULE M;
+TYPE A* = ARRAY a[1 OF CHAR;
+END M.

@@ -1,0 +1,3 @@
+MODULE M;
+TYPE R* = RECORD END;
+END M.

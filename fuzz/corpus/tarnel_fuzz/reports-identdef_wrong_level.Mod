@@ -1,0 +1,6 @@
+MODULE M;
+PROCEDURE P*;
+  VAR x*: INTEGER;
+BEGIN x := 0
+END P;
+END M.

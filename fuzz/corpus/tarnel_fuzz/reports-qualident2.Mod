@@ -1,0 +1,3 @@
+MODULE M;
+VAR f*: Files.;
+END M.

@@ -1,0 +1,6 @@
+MODULE M;
+TYPE R* = RECORD
+    x*: INTEGER
+    y*: CHAR
+  END;
+END M.

@@ -1,0 +1,3 @@
+MODULE M;
+TYPE R* = RECORD (Base x*: INTEGER END;
+END M.

@@ -1,0 +1,3 @@
+MODULE M;
+TYPE T* = 5;
+END M.
