@@ -149,13 +149,23 @@ class Tmux {
     return pane;
   }
 
-  // Polls the pane until it satisfies ready; fails the test after a while.
+  // Polls the pane until it satisfies ready and has stopped changing;
+  // fails the test after a while. A capture can fall in the middle of the
+  // program's update of the terminal, which paints row after row: only a
+  // second, equal capture shows every row of that update.
   Pane WaitFor(const std::function<bool(const Pane&)>& ready, const char* what) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    Pane pane;
+    Pane pane, last;
+    bool seen = false;
     do {
       pane = Capture();
-      if (ready(pane)) return pane;
+      if (ready(pane)) {
+        if (seen && pane.rows == last.rows) return pane;
+        seen = true;
+        last = pane;
+      } else {
+        seen = false;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < deadline);
     ADD_FAILURE() << "timed out waiting for " << what << "; the pane:\n" << Dump(pane);
