@@ -1,0 +1,450 @@
+#!/usr/bin/env python3
+"""The benchmarks of tarnel and leaflo; bench/run builds the programs and
+calls this. Measures, prints a table of figures beside their targets, and
+never fails on a figure: the exit code is 0 unless a benchmark could not
+run at all.
+
+  bench.py --bin DIR [--work DIR] [--profile-bin DIR] [--quick]
+
+DIR holds tarnel, leaflo and leaflo_keys (one Release build). Inputs are
+generated into the work directory (a fresh temporary one by default).
+--profile-bin names a RelWithDebInfo build whose tarnel is profiled with
+callgrind_annotate after the table, with the bytes that leaflo sent for
+each key. --quick takes fewer repetitions (for a first look only).
+"""
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MB = 1_000_000
+
+
+def log(msg):
+    print(f"... {msg}", file=sys.stderr, flush=True)
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          check=True, **kw)
+
+
+def wall(cmd, **kw):
+    t0 = time.perf_counter()
+    run(cmd, **kw)
+    return time.perf_counter() - t0
+
+
+def paired(a, b, pairs, warm=2, before=None, **kw):
+    """Median wall times of a and b, run alternately A B A B; before, when
+    given, runs untimed before each run of a."""
+    ta, tb = [], []
+    for i in range(warm + pairs):
+        if before:
+            before()
+        x = wall(a, **kw)
+        y = wall(b, **kw)
+        if i >= warm:
+            ta.append(x)
+            tb.append(y)
+    return statistics.median(ta), statistics.median(tb)
+
+
+def generate_module(size, path):
+    run([sys.executable, os.path.join(HERE, "gen_module.py"), str(size), path])
+    return os.path.getsize(path)
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, figure, measured, target, ok):
+        verdict = "—" if ok is None else ("OK" if ok else "over")
+        self.rows.append((figure, measured, target, verdict))
+
+    def section(self, title):
+        self.rows.append((title, None, None, None))
+
+    def print(self):
+        w = [max(len(r[i]) for r in self.rows if r[1] is not None) for i in range(4)]
+        w[0] = max(w[0], len("figure"))
+        line = f"{'figure':<{w[0]}}  {'measured':>{w[1]}}  {'target':>{w[2]}}  verdict"
+        print(line)
+        print("-" * len(line))
+        for f, m, t, v in self.rows:
+            if m is None:
+                print(f"[{f}]")
+            else:
+                print(f"{f:<{w[0]}}  {m:>{w[1]}}  {t:>{w[2]}}  {v}")
+
+
+# --- tarnel -----------------------------------------------------------------
+
+def tarnel_check(tarnel, path):
+    """Runs tarnel once; the interface file must hold no syntax report."""
+    rc = subprocess.run([tarnel, path], stdout=subprocess.DEVNULL,
+                        stderr=subprocess.DEVNULL).returncode
+    dfn = os.path.splitext(path)[0] + ".DFN"
+    with open(dfn, "rb") as f:
+        text = f.read()
+    if rc != 0 or b"Invalid syntax" in text or not text.rstrip().startswith(b"DEFINITION"):
+        sys.exit(f"bench: tarnel does not read {path} cleanly (exit {rc}); see {dfn}")
+
+
+def callgrind(tarnel, path, work, tag):
+    out = os.path.join(work, f"callgrind.{tag}")
+    run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", tarnel, path])
+    with open(out) as f:
+        for line in f:
+            m = re.match(r"(?:summary|totals):\s+(\d+)", line)
+            if m:
+                return int(m.group(1)), out
+    sys.exit(f"bench: no instruction total in {out}")
+
+
+def bench_tarnel(t, tarnel, work, quick, report):
+    t.section("tarnel throughput")
+    big = os.path.join(work, "Big.Mod")
+    size = generate_module(8 * MB, big)
+    tarnel_check(tarnel, big)
+    pairs = 5 if quick else 21
+    env = dict(os.environ, LC_ALL="C")
+    ta, tw = paired([tarnel, big], ["wc", "-w", big], pairs, env=env)
+    ratio = ta / tw
+    t.add(f"wall time / wc -w's, {size / MB:.1f} MB (median of {pairs} pairs)",
+          f"{ratio:.2f}", "≤ 1.00", ratio <= 1.0)
+    report.append(f"tarnel {ta * 1000:.1f} ms, wc -w {tw * 1000:.1f} ms on {size} bytes "
+                  f"({size / ta / MB:.0f} MB/s against {size / tw / MB:.0f} MB/s)")
+
+    per_byte = {}
+    for mb in (1, 2, 4, 8):
+        path = big if mb == 8 else os.path.join(work, f"Big{mb}.Mod")
+        n = size if mb == 8 else generate_module(mb * MB, path)
+        if mb != 8:
+            tarnel_check(tarnel, path)
+        ir, _ = callgrind(tarnel, path, work, f"{mb}MB")
+        per_byte[mb] = (ir / n, ir, n)
+    ipb = per_byte[8][0]
+    t.add("instructions per source byte, 8 MB (callgrind)", f"{ipb:.1f}", "≤ 25", ipb <= 25)
+    costs = [v[0] for v in per_byte.values()]
+    spread = max(costs) / min(costs) - 1
+    t.add("instructions per byte, 1/2/4/8 MB: spread", f"{spread * 100:.1f} %", "≤ 10 %",
+          spread <= 0.10)
+    report.append("instructions per byte: " + ", ".join(
+        f"{mb} MB {v[0]:.2f} ({v[1]:,} in {v[2]:,} bytes)" for mb, v in per_byte.items()))
+
+    t.section("tarnel start-up")
+    many = os.path.join(work, "many")
+    os.mkdir(many)
+    count = 300
+    run([sys.executable, os.path.join(HERE, "gen_module.py"), "--many", str(count), many])
+    mods = sorted(os.path.join(many, f) for f in os.listdir(many) if f.endswith(".Mod"))
+    for m in mods:
+        tarnel_check(tarnel, m)
+    loop = 'for f in "$0"/*.Mod; do "$1" "$f" >/dev/null; done'
+    pairs = 3 if quick else 9
+    avg = sum(os.path.getsize(m) for m in mods) / len(mods)
+
+    def no_interfaces():
+        for m in mods:
+            os.remove(os.path.splitext(m)[0] + ".DFN")
+
+    for fresh in (True, False):
+        ta, tc = paired(["bash", "-c", loop, many, tarnel], ["bash", "-c", loop, many, "cat"],
+                        pairs, warm=1, before=no_interfaces if fresh else None)
+        ratio = ta / tc
+        what = "new interface files" if fresh else "interface files replaced"
+        t.add(f"{count} modules, {what}: time / cat's (median of {pairs} pairs)",
+              f"{ratio:.2f}", "≤ 1.20", ratio <= 1.2)
+        report.append(f"{count} modules of {avg:.0f} bytes on average, {what}: tarnel loop "
+                      f"{ta * 1000:.0f} ms, cat loop {tc * 1000:.0f} ms "
+                      f"({(ta - tc) / count * 1e6:.0f} µs more per module)")
+    ir, _ = callgrind(tarnel, mods[0], work, "small")
+    ir_cat, _ = callgrind(shutil.which("cat"), mods[0], work, "cat")
+    t.add(f"instructions for one module of {os.path.getsize(mods[0])} bytes, / cat's",
+          f"{ir / ir_cat:.1f}", "—", None)
+    report.append(f"one small module: tarnel {ir:,} instructions, cat {ir_cat:,}")
+
+    out = subprocess.run(["ldd", tarnel], capture_output=True, text=True).stdout
+    libs = [l.split()[0] for l in out.splitlines() if l.strip()]
+    curses = [l for l in libs if re.search(r"curses|tinfo", l)]
+    t.add("tarnel links ncurses or tinfo", "yes" if curses else "no", "no", not curses)
+    t.add("tarnel's dynamic libraries", str(len(libs)), "—", None)
+    report.append("tarnel's dynamic libraries: " + ", ".join(libs))
+    return big
+
+
+# --- leaflo in a terminal ---------------------------------------------------
+
+class Tmux:
+    """A private tmux server (its socket in the work directory) running one
+    command in an 80 x 25 pane."""
+
+    def __init__(self, work, cwd, command):
+        self.sock = os.path.join(work, "tmux.sock")
+        env = dict(os.environ)
+        env.pop("TMUX", None)
+        self.env = env
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-e", "TERM=tmux-256color",
+                  "-e", "LANG=C.UTF-8", "-c", cwd, command, ";",
+                  "set-option", "status", "off")
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-S", self.sock, "-f", "/dev/null", *args],
+                              capture_output=True, text=True, env=self.env).stdout
+
+    def close(self):
+        self.tmux("kill-server")
+        if os.path.exists(self.sock):
+            os.unlink(self.sock)
+
+
+def cpu_ns(pid):
+    """The time the process has run on a CPU, user and system, in ns."""
+    with open(f"/proc/{pid}/schedstat") as f:
+        return int(f.read().split()[0])
+
+
+def settle(path, quiet=0.2, limit=10.0):
+    """Waits until the file has stopped growing for `quiet` seconds."""
+    end = time.monotonic() + limit
+    size = os.path.getsize(path) if os.path.exists(path) else 0
+    since = time.monotonic()
+    while time.monotonic() < end:
+        time.sleep(0.01)
+        now = os.path.getsize(path) if os.path.exists(path) else 0
+        if now != size:
+            size, since = now, time.monotonic()
+        elif time.monotonic() - since >= quiet:
+            return size
+    return size
+
+
+# The keys in the order they are pressed, with tmux's names. Each entry:
+# (figure, tmux keys, target bytes or None). Byte targets 0 are the keys
+# that change nothing.
+SEQUENCE = [
+    ("Up at the top", ["Up"], 0),
+    ("Left at column 0", ["Left"], 0),
+    ("Home at the top", ["Home"], 0),
+    ("PgUp at the top", ["PPage"], 0),
+    ("Down", ["Down"], 128),
+    ("Up", ["Up"], 144),
+    ("PgDn", ["NPage"], 2230),
+    ("PgDn", ["NPage"], 2230),
+    ("PgUp", ["PPage"], 2360),
+    ("End", ["End"], 2190),
+    ("Home", ["Home"], 2365),
+    ("Right", ["Right"], None),
+    ("Left", ["Left"], None),
+]
+ROUND = ["Down", "Up", "PgDn", "PgUp", "End", "Home", "Right", "Left"]
+TMUX_NAME = {"Down": "Down", "Up": "Up", "PgDn": "NPage", "PgUp": "PPage", "End": "End",
+             "Home": "Home", "Right": "Right", "Left": "Left"}
+SEARCH = "zqxjv#wk"  # not in the text
+
+
+def bench_leaflo_terminal(t, leaflo, work, quick, captures):
+    text = os.path.join(work, "text.txt")
+    run([sys.executable, os.path.join(HERE, "gen_text.py"), "2000", text])
+    pipe = os.path.join(work, "pane.out")
+    keep = os.path.join(work, "captures")
+    os.makedirs(keep, exist_ok=True)
+
+    def save(name, data):
+        n = len(os.listdir(keep)) + 1
+        with open(os.path.join(keep, f"{n:03d}-{name.replace(' ', '-')}.out"), "wb") as f:
+            f.write(data)
+    # The pane waits for the go-ahead, so that recording starts first.
+    session = Tmux(work, work, f"tmux -S {work}/tmux.sock wait-for go; exec {leaflo} text.txt")
+    try:
+        pid = session.tmux("display-message", "-p", "#{pane_pid}").strip()
+        session.tmux("pipe-pane", "-o", f"cat > '{pipe}'")
+        time.sleep(0.1)
+        session.tmux("wait-for", "-S", "go")
+        size = settle(pipe, quiet=0.3)
+        with open(f"/proc/{pid}/comm") as f:
+            if f.read().strip() != "leaflo":
+                sys.exit("bench: leaflo did not start in the terminal")
+        row0 = session.tmux("capture-pane", "-p").splitlines()[0]
+        with open(text) as f:
+            first = f.readline()[:79].rstrip()
+        if row0.rstrip() != first:
+            sys.exit(f"bench: leaflo shows {row0!r} on row 0, not the text's first line")
+        with open(pipe, "rb") as f:
+            captures.append(("start-up", f.read()))
+        save("start-up", captures[-1][1])
+        bytes_of = {"start-up": [size]}
+        cpu_of = {}
+
+        def press(name, keys):
+            nonlocal size
+            c0 = cpu_ns(pid)
+            session.tmux("send-keys", *keys)
+            now = settle(pipe)
+            c1 = cpu_ns(pid)
+            with open(pipe, "rb") as f:
+                f.seek(size)
+                chunk = f.read(now - size)
+            captures.append((name, chunk))
+            save(name, chunk)
+            bytes_of.setdefault(name, []).append(now - size)
+            cpu_of.setdefault(name, []).append(c1 - c0)
+            size = now
+
+        for name, keys, _ in SEQUENCE:
+            press(name, keys)
+        rounds = 3 if quick else 10
+        for _ in range(rounds):
+            for name in ROUND:
+                press(name, [TMUX_NAME[name]])
+        for _ in range(rounds):
+            session.tmux("send-keys", "/")
+            session.tmux("send-keys", "-l", SEARCH)
+            size = settle(pipe)
+            press("failed search", ["Enter"])
+        session.tmux("send-keys", "Escape")
+        settle(pipe)
+    finally:
+        session.close()
+
+    t.section("leaflo bytes per key (80 x 25, tmux-256color)")
+    targets = {"start-up": 2500}
+    for name, _, target in SEQUENCE:
+        targets.setdefault(name, target)
+    for name, target in targets.items():
+        b = max(bytes_of[name])
+        var = "" if len(set(bytes_of[name])) == 1 else f" (min {min(bytes_of[name])})"
+        t.add(name, f"{b:,}{var}", "—" if target is None else f"≤ {target:,}",
+              None if target is None else b <= target)
+    return text, cpu_of
+
+
+def bench_leaflo_latency(t, keys_prog, text, cpu_of, quick):
+    t.section("leaflo CPU time from a key to the presented page (leaflo in tmux)")
+    for name in ROUND + ["failed search"]:
+        ms = statistics.median(cpu_of[name]) / 1e6
+        t.add(f"{name} (median of {len(cpu_of[name])})", f"{ms:.3f} ms", "≤ 0.5 ms",
+              ms <= 0.5)
+    t.section("viewer alone, headless: keys to the grid, no presenter")
+    out = subprocess.run([keys_prog, text, "300" if quick else "3000"], capture_output=True,
+                         text=True, check=True).stdout
+    for line in out.splitlines():
+        name, median, _ = line.split("\t")
+        us = int(median) / 1000
+        t.add(f"{name}", f"{us:.1f} µs", "≤ 500 µs" if name != "nothing" else "—",
+              None if name == "nothing" else us <= 500)
+
+
+# --- profiles ---------------------------------------------------------------
+
+def visible(data, limit):
+    s = data[:limit].decode("utf-8", "backslashreplace")
+    s = s.replace("\x1b", "\\E").replace("\r", "\\r").replace("\n", "\\n")
+    s = re.sub(r"[\x00-\x1f]", lambda m: f"^{chr(ord(m.group()) + 64)}", s)
+    return s + (" ..." if len(data) > limit else "")
+
+
+CSI_NAMES = {"m": "SGR (colours)", "H": "cursor position", "r": "scroll region",
+             "L": "insert lines", "M": "delete lines", "S": "scroll up", "T": "scroll down",
+             "K": "erase in line", "J": "erase in display", "X": "erase chars",
+             "h": "modes set", "l": "modes reset", "A": "cursor up", "B": "cursor down",
+             "C": "cursor right", "D": "cursor left", "G": "cursor column",
+             "d": "cursor row", "b": "repeat char", "@": "insert chars", "P": "delete chars"}
+SEQ = re.compile(rb"\x1b\[[0-9;?>]*[ -/]*[@-~]|\x1b[()][0-9A-Za-z]|\x1b.", re.S)
+
+
+def kinds(data):
+    """Counts the bytes of a capture by what they do."""
+    counts = {}
+    pos = 0
+    for m in SEQ.finditer(data):
+        counts["text"] = counts.get("text", 0) + m.start() - pos
+        seq = m.group()
+        if seq[1:2] == b"[":
+            key = CSI_NAMES.get(seq[-1:].decode(), "CSI ..." + seq[-1:].decode())
+        elif seq[1:2] in (b"(", b")"):
+            key = "charset"
+        else:
+            key = "ESC " + seq[1:].decode("latin-1")
+        counts[key] = counts.get(key, 0) + len(seq)
+        pos = m.end()
+    counts["text"] = counts.get("text", 0) + len(data) - pos
+    return counts
+
+
+def profile(prof_bin, big, work, captures):
+    print()
+    print("== where tarnel's instructions go (callgrind, RelWithDebInfo, "
+          f"{os.path.getsize(big):,} bytes) ==")
+    tarnel = os.path.join(prof_bin, "tarnel")
+    _, out = callgrind(tarnel, big, work, "profile")
+    ann = subprocess.run(["callgrind_annotate", "--inclusive=no", out], capture_output=True,
+                         text=True).stdout
+    lines = ann.splitlines()
+    start = next((i for i, l in enumerate(lines) if "file:function" in l), 0)
+    for l in lines[max(0, start - 4):start + 26]:
+        print(l)
+    ann = subprocess.run(["callgrind_annotate", "--inclusive=yes", out], capture_output=True,
+                         text=True).stdout
+    lines = ann.splitlines()
+    start = next((i for i, l in enumerate(lines) if "file:function" in l), 0)
+    print("-- inclusive --")
+    for l in lines[start:start + 20]:
+        print(l)
+    print()
+    print("== what leaflo sends per key (first pass; \\E is ESC) ==")
+    seen = set()
+    for name, data in captures:
+        if name in seen:
+            continue
+        seen.add(name)
+        k = ", ".join(f"{a} {b}" for a, b in sorted(kinds(data).items(), key=lambda x: -x[1])
+                      if b)
+        print(f"-- {name}: {len(data):,} bytes: {k or 'nothing'}")
+        if data:
+            print("   " + visible(data, 600))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin", required=True)
+    ap.add_argument("--work")
+    ap.add_argument("--profile-bin")
+    ap.add_argument("--quick", action="store_true")
+    a = ap.parse_args()
+    for tool in ("valgrind", "tmux", "wc", "cat", "ldd"):
+        if shutil.which(tool) is None:
+            sys.exit(f"bench: {tool} is needed")
+    work = a.work or tempfile.mkdtemp(prefix="bench.")
+    os.makedirs(work, exist_ok=True)
+    binp = lambda n: os.path.join(a.bin, n)
+    t = Table()
+    report = []
+    captures = []
+    log("tarnel")
+    big = bench_tarnel(t, binp("tarnel"), work, a.quick, report)
+    log("leaflo in tmux")
+    text, cpu_of = bench_leaflo_terminal(t, binp("leaflo"), work, a.quick, captures)
+    log("leaflo headless")
+    bench_leaflo_latency(t, binp("leaflo_keys"), text, cpu_of, a.quick)
+    print()
+    t.print()
+    print()
+    for r in report:
+        print(r)
+    if a.profile_bin:
+        profile(a.profile_bin, big, work, captures)
+    if not a.work:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
