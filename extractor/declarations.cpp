@@ -165,6 +165,13 @@ void Arms(bool guards) {
       break;
     }
     if (guards) {
+      // A guard begins with its variable. Without one nothing of the arm is
+      // read, so that the loop ends even after a report, when qualident
+      // leaves the symbol in place.
+      if (Scan::sym != Scan::ident) {
+        qualident();
+        break;
+      }
       qualident();
       Chksym(Scan::colon);
       qualident();

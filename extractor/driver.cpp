@@ -18,7 +18,8 @@ bool writing = false;
 namespace {
 
 // Exit codes besides 0 and the halts.
-constexpr int kFileFailed = 1;   // the interface file could not be created or written
+constexpr int kFileFailed = 1;   // the source could not be read, or the interface file
+                                 // could not be created or written
 constexpr int kNameRefused = 2;  // the argument gives no usable pair of names
 
 Parms::ParamText sourceName{};
@@ -96,8 +97,10 @@ void OpenFiles() {
   }
   Scan::OpenSource(sourceName.data());
   // Creating the interface file empties it: it must not be the source.
+  // The file opened may be another name's (links, or the one entry that
+  // matches regardless of case), so the open file itself is compared.
   if (EqualIgnoringCase(sourceName.data(), interfaceName.data()) ||
-      Dos::SameFile(sourceName.data(), interfaceName.data())) {
+      Dos::SameFile(Scan::SourceHandle(), interfaceName.data())) {
     Scan::CloseSource();
     Runtime::Fail("the interface file " + Shown(interfaceName.data()) +
                       " would be the source " + Shown(sourceName.data()) +
@@ -119,7 +122,12 @@ int Run() {
   OpenFiles();
   ReadModule();
   std::int16_t res = LIO::Close(out);
-  Scan::CloseSource();
+  std::int16_t read = Scan::CloseSource();
+  if (read != 0) {
+    Runtime::Fail("cannot read " + Shown(sourceName.data()) + ": " +
+                      Dos::ErrorText(-read) + "; the interface file is incomplete",
+                  kFileFailed);
+  }
   if (res != 0) {
     Runtime::Fail("cannot write " + Shown(interfaceName.data()) + ": " +
                       Dos::ErrorText(-res) + "; the interface file is incomplete",

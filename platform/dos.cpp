@@ -121,14 +121,19 @@ int CreateFile(const char* name, int* error) {
     SetError(error, ENOENT);
     return 0;
   }
+  // O_NONBLOCK keeps a FIFO without a reader from hanging the open; it is
+  // cleared again at once, so writes behave as usual.
   int fd;
   do {
-    fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     SetError(error, errno);
     return 0;
   }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   return SafeHandle(fd, error);
 }
 
@@ -200,6 +205,13 @@ bool SameFile(const char* a, const char* b) {
   }, sb{};
   if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool SameFile(int handle, const char* name) {
+  struct stat sh {
+  }, sn{};
+  if (handle <= 0 || fstat(handle, &sh) != 0 || stat(name, &sn) != 0) return false;
+  return sh.st_dev == sn.st_dev && sh.st_ino == sn.st_ino;
 }
 
 const char* ErrorText(int error) {

@@ -22,7 +22,8 @@ enum AccessMode { kRead = 0, kWrite = 1 };
 int OpenFile(const char* name, AccessMode mode, int* error = nullptr);
 
 // 3Ch: creates the file, or cuts an existing one to length 0, for writing
-// (mode 0666 less the umask). The name is used as given.
+// (mode 0666 less the umask). The name is used as given. A FIFO without a
+// reader is not waited for: it fails with ENXIO.
 int CreateFile(const char* name, int* error = nullptr);
 
 // 3Eh. Returns 0, or minus the error number (a late write error shows here).
@@ -50,6 +51,8 @@ void WriteText(std::string_view text);
 
 // True when the two names denote the same existing file (links included).
 bool SameFile(const char* a, const char* b);
+// True when name denotes the file open under handle (links included).
+bool SameFile(int handle, const char* name);
 
 // The system's text for an error number, for messages.
 const char* ErrorText(int error);

@@ -37,6 +37,8 @@ constexpr int kLastPos = kNameStoreSize - 1;  // never part of an entry
 bool initialised = false;
 
 LIO::File source = nullptr;
+// 0, or minus the error number of the first failed read of the source.
+std::int16_t readError = 0;
 std::array<char, kLineCap> lineBuf{};
 int lineLen = 0;
 int linePos = 1;  // linePos > lineLen: the line is used up
@@ -78,17 +80,24 @@ void MarkLineUsedUp() {
   lineGoesOn = false;
 }
 
+// LIO hands out a failed read as the end of the file; the failure is kept
+// for CloseSource.
+void ReadLine(std::span<char> s) {
+  LIO::ReadLine(source, s);
+  if (source->bufLen < 0 && readError == 0) readError = source->bufLen;
+}
+
 // Passes over the pieces of the current line still to come.
 void SkipRestOfLine() {
   std::array<char, kLineCap> rest{};
-  while (!source->lineEnded) LIO::ReadLine(source, rest);
+  while (!source->lineEnded) ReadLine(rest);
   lineGoesOn = false;
 }
 
 void ReadPiece() {
   linePos = 0;
   lineBuf[0] = '\0';
-  if (source != nullptr) LIO::ReadLine(source, lineBuf);
+  if (source != nullptr) ReadLine(lineBuf);
   lineLen = static_cast<int>(strnlen(lineBuf.data(), lineBuf.size()));
   lineGoesOn = source != nullptr && !source->lineEnded;
   // A 0X inside the line ends it: the rest of the line is not seen.
@@ -432,6 +441,7 @@ void Init() {
 void Reset() {
   Init();
   if (source != nullptr) LIO::Close(source);
+  readError = 0;
   // The attributes as the program starts them: all 0.
   ch = '\0';
   numKind = intVal = radix = namePos = 0;
@@ -443,6 +453,7 @@ void Reset() {
 
 void OpenSource(const char* name) {
   line = 0;
+  readError = 0;
   MarkLineUsedUp();
   std::int16_t res = 1;
   LIO::Open(name, source, res);
@@ -450,9 +461,14 @@ void OpenSource(const char* name) {
   Advance();
 }
 
-void CloseSource() {
+std::int16_t CloseSource() {
   if (source != nullptr) LIO::Close(source);
   MarkLineUsedUp();
+  return readError;
+}
+
+std::int16_t SourceHandle() {
+  return source != nullptr ? source->handle : 0;
 }
 
 void NextChar() {

@@ -110,7 +110,12 @@ void Init();
 // The installed errorHandler stays.
 void Reset();
 void OpenSource(const char* name);
-void CloseSource();
+// Closes the source. Returns 0, or minus the error number of the first
+// read that failed: the scanner took that failure for the end of the file,
+// so the source was not read to its end.
+std::int16_t CloseSource();
+// The platform handle of the open source, 0 when none.
+std::int16_t SourceHandle();
 void NextSymbol();
 void NextChar();
 // Copies the text at position (at most 254 characters, and never more than

@@ -1,64 +1,32 @@
 // tarnel as the user runs it: a process on real files, checked for the
 // exact bytes of the interface file, what it shows and its exit code.
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
+#include "tests/tarnel/tarnel_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tarneltest::Contents;
+using tarneltest::DateStamp;
+using tarneltest::Expected;
+using tarneltest::Lines;
+using tarneltest::Repeat;
+using tarneltest::Tarnel;
 using testsupport::Exists;
 using testsupport::ReadFile;
 using testsupport::Result;
 using testsupport::TempDir;
-
-const std::string kTarnel = TARNEL;
-
-Result Tarnel(const std::vector<std::string>& args, const std::string& cwd) {
-  std::vector<std::string> argv{kTarnel};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return testsupport::RunProgram(argv, cwd);
-}
-
-// The heading's date stamp for the file at path, from its modification time.
-std::string DateStamp(const std::string& path) {
-  static const char* const kMonths[] = {"January",   "February", "March",    "April",
-                                        "May",       "June",     "July",     "August",
-                                        "September", "October",  "November", "December"};
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return "(no file)";
-  std::tm tm{};
-  localtime_r(&st.st_mtime, &tm);
-  return std::to_string(tm.tm_mday) + " " + kMonths[tm.tm_mon] + " " +
-         std::to_string(tm.tm_year + 1900) + "   " + std::to_string(tm.tm_hour) + ":" +
-         std::to_string(tm.tm_min);
-}
-
-// The golden text with its date placeholder filled from the written file.
-std::string Expected(const std::string& golden, const std::string& written) {
-  std::string text = ReadFile(golden);
-  if (auto at = text.find("@DATE@"); at != std::string::npos) {
-    text.replace(at, 6, DateStamp(written));
-  }
-  return text;
-}
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
 
 // --- golden interface files --------------------------------------------------
 
@@ -262,20 +230,25 @@ TEST(TarnelFiles, AnInterfaceFileThatIsTheSourceIsRefused) {
     std::string argument;
     std::string link;  // made a link to the source when not empty
     bool hard;
+    std::string file = {};  // the source's name, when only its case matches
   } const kCases[] = {
       {"Self.DFN", "", false},
       {"Self.dfn", "", false},
       {"Self.Mod", "Self.DFN", false},
       {"Self.Mod", "Self.DFN", true},
+      // the source found regardless of case, and a link to it
+      {"self", "self.DFN", false, "SELF.MOD"},
+      {"self", "self.DFN", true, "SELF.MOD"},
   };
   for (const auto& c : kCases) {
     TempDir dir;
-    std::string source = dir.Write(c.argument, kText);
+    std::string file = c.file.empty() ? c.argument : c.file;
+    std::string source = dir.Write(file, kText);
     if (!c.link.empty()) {
       if (c.hard) {
         fs::create_hard_link(source, dir / c.link);
       } else {
-        fs::create_symlink(c.argument, dir / c.link);
+        fs::create_symlink(file, dir / c.link);
       }
     }
     Result r = Tarnel({c.argument}, dir.path());
@@ -320,12 +293,6 @@ TEST(TarnelFiles, AMissingSourceHalts901BeforeAnythingIsCreated) {
 }
 
 // --- nesting deeper than the reader follows ----------------------------------
-
-std::string Repeat(const std::string& s, int n) {
-  std::string r;
-  for (int i = 0; i < n; ++i) r += s;
-  return r;
-}
 
 struct Nest {
   std::string name;
@@ -379,15 +346,16 @@ class StackLimit {
 // usual 8 MiB, sanitizers' large frames included.
 TEST(TarnelNesting, TooDeepEndsWithAReportNotACrash) {
   StackLimit limit(4 << 20);
-  for (const auto& nest : Nests(100000)) {
-    if (nest.name == "procedures") continue;  // the name store holds fewer names
+  for (const auto& nest : Nests(1000000)) {
     TempDir dir;
-    dir.Write("Deep.Mod", "MODULE Deep;\n" + nest.declarations + "END Deep.\n");
+    std::string source = "MODULE Deep;\n" + nest.declarations + "END Deep.\n";
+    dir.Write("Deep.Mod", source);
     Result r = Tarnel({"Deep.Mod"}, dir.path());
     EXPECT_EQ(r.exitCode, 0) << nest.name << r.err.substr(0, 2000);
     std::string text = ReadFile(dir / "Deep.DFN");
     EXPECT_TRUE(ReportsTooDeep(text)) << nest.name;
     EXPECT_TRUE(text.ends_with("\r\nEND Deep.\r\n")) << nest.name;
+    EXPECT_TRUE(Contents(dir / "Deep.Mod") == source) << nest.name;
   }
 }
 
