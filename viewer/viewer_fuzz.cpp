@@ -6,7 +6,9 @@
 // abort from a check) is a fault.
 //
 // Input: byte 0 holds flags (bit 0: a monochrome display; bit 1: repeat
-// the file's bytes past the 32000 that are read); bytes 1 and 2 the file's
+// the file's bytes past the 32000 that are read; bits 2-4: n, each
+// extended key of the script counts 2^n times, so that short inputs reach
+// far into a file and to the offset's limit); bytes 1 and 2 the file's
 // length L, low byte first; then L bytes of the file; the rest is the key
 // script. In the script, 0 and the byte after it are one extended key; "/"
 // takes the bytes up to Enter as the text typed at the prompt; N and n take
@@ -46,6 +48,7 @@ constexpr std::size_t kRepeatTo = 40000;
 constexpr int kMaxOpens = 12;
 constexpr int kMaxSearches = 64;
 constexpr std::size_t kMaxPattern = Leaflo::kPatternSize - 1;
+constexpr std::size_t kMaxName = 77;  // what the line input takes
 
 void Check(bool ok, const char* what) {
   if (ok) return;
@@ -96,24 +99,33 @@ const Files& TheFiles() {
   return *files;
 }
 
-// The names that N types, and whether opening them fails (which shows a
-// message); the text's own file never fails here, since an empty one ends
-// the run at start.
+// The names that N types and what opening them shows. Names are cut to
+// the 77 characters that the prompt keeps; the text's own file never fails
+// here, since an empty one ends the run at start.
+enum class Outcome { kLines, kMessage, kReadFails };
+
 struct Choice {
-  const std::string* name;
-  bool fails;
+  std::string typed;
+  Outcome outcome;
+  std::string_view bytes;  // of kLines; the text's bytes when empty
 };
 
-std::array<Choice, 7> Choices() {
-  static const std::string none;
-  const Files& f = TheFiles();
-  return {{{&f.text, false},
-           {&none, false},  // Enter alone
-           {&f.missing, true},
-           {&f.empty, true},
-           {&f.dir, true},  // a directory
-           {&f.lines, false},
-           {&f.copy, false}}};
+const std::vector<Choice>& Choices() {
+  static const std::vector<Choice> choices = [] {
+    const Files& f = TheFiles();
+    return std::vector<Choice>{
+        {f.text, Outcome::kLines, {}},
+        {"", Outcome::kMessage, {}},  // Enter alone: nothing opens
+        {f.missing, Outcome::kMessage, {}},
+        {f.empty, Outcome::kMessage, {}},
+        {f.dir, Outcome::kMessage, {}},  // a directory
+        {f.lines, Outcome::kLines, kLinesText},
+        {f.copy, Outcome::kLines, {}},
+        {"/proc/self/mem", Outcome::kReadFails, {}},  // EIO at offset 0
+        {f.dir + "/" + std::string(90, 'L'), Outcome::kMessage, {}},
+    };
+  }();
+  return choices;
 }
 
 // The model of one open file: its records as the viewer made them, and
@@ -190,18 +202,26 @@ std::vector<std::string> ExpectedLines(std::string_view bytes) {
 }
 
 // A file just opened: its line list is whole and holds what the file says
-// (one empty line after a failed load), and the view starts on line 1.
-void Opened(Model& m, const std::string& name, bool fails) {
+// (one empty line after a message, none after a failed read), and the view
+// starts on line 1.
+void Opened(Model& m, const std::string& name, Outcome outcome, std::string_view bytes) {
   View v{name, Leaflo::buf, Leaflo::head, Leaflo::tail, Leaflo::head->next, 0, {}};
   for (const View& other : m.ring)
     Check(other.buf != v.buf, "each file has its own buffer");
-  std::vector<std::string> want{""};
-  if (!fails) {
-    std::string bytes = name == TheFiles().lines ? kLinesText : m.text;
-    want = ExpectedLines(bytes);
-    Check(Leaflo::len == static_cast<std::int16_t>(
-                             std::min<std::size_t>(bytes.size(), Leaflo::kBufSize)),
-          "len is what was read");
+  std::vector<std::string> want;
+  switch (outcome) {
+    case Outcome::kLines:
+      want = ExpectedLines(bytes);
+      Check(Leaflo::len == static_cast<std::int16_t>(
+                               std::min<std::size_t>(bytes.size(), Leaflo::kBufSize)),
+            "len is what was read");
+      break;
+    case Outcome::kMessage:
+      want = {""};
+      break;
+    case Outcome::kReadFails:
+      Check(Leaflo::len < 0, "a failed read gives a negative len");
+      break;
   }
   Check(v.head->next->prev == v.head && v.tail->next == nullptr, "the markers");
   std::size_t i = 0;
@@ -309,12 +329,14 @@ void Compare(Model& m) {
 }
 
 // Row r of the grid shows its line of the model's page, every cell in the
-// page's attribute.
+// page's attribute. Column 79 stays blank, except on row 0, where the echo
+// of a long name typed at the prompt runs through it and no page is drawn.
 void CheckRow(const Model& m, int r, std::string_view text) {
   for (int c = 0; c < Screen::kCols; ++c) {
     const Screen::Cell& cell = Screen::At(r, c);
     auto k = static_cast<std::size_t>(c);
     char want = c < Screen::kCols - 1 && k < text.size() ? text[k] : ' ';
+    if (r == 0 && c == Screen::kCols - 1) want = static_cast<char>(cell.ch);
     Check(cell.ch == static_cast<unsigned char>(want), "a cell of the page");
     Check(cell.attr == m.page, "the page's attribute");
   }
@@ -400,36 +422,46 @@ void Run(const std::string& keys) {
   Check(!Headless::KeysLeft(), "every key of a command is read");
 }
 
-void Command(Model& m, Script& script, int& opens, int& searches) {
+// What one input may still do.
+struct Budget {
+  int repeat = 1;  // times each extended key counts
+  int opens = 0;
+  int searches = 0;
+};
+
+void Command(Model& m, Script& script, Budget& b) {
   View& v = m.V();
   unsigned char c = script.Next();
   if (c == 0) {
     unsigned char code = script.Done() ? Term::kEsc : script.Next();
-    Run({'\0', static_cast<char>(code)});
-    Extended(v, code);
+    std::string keys;
+    for (int k = 0; k < b.repeat; ++k) keys += {'\0', static_cast<char>(code)};
+    Run(keys);
+    for (int k = 0; k < b.repeat; ++k) Extended(v, code);
   } else if (c == '/') {
     std::string typed = script.Line();
-    if (++searches > kMaxSearches) return;
+    if (++b.searches > kMaxSearches) return;
     Run("/" + typed);
     Search(v, Typed(typed, kMaxPattern), v.head->next);
   } else if (c == '\\') {
-    if (++searches > kMaxSearches) return;
+    if (++b.searches > kMaxSearches) return;
     Run("\\");
     Search(v, v.pattern, v.top == v.tail ? v.tail : v.top->next);
   } else if (c == 'N' || c == 'n') {
     if (script.Done()) return;
-    auto choices = Choices();
+    const auto& choices = Choices();
     const Choice& choice = choices[script.Next() % choices.size()];
-    std::string keys = std::string(1, static_cast<char>(c)) + *choice.name + "\r";
-    bool opens_one = !choice.name->empty();
-    if (opens_one && choice.fails && !script.Done()) {
+    std::string keys = std::string(1, static_cast<char>(c)) + choice.typed + "\r";
+    std::string name = choice.typed.substr(0, kMaxName);
+    if (!name.empty() && choice.outcome == Outcome::kMessage && !script.Done()) {
       unsigned char key = script.Next();  // the key the message waits for
       keys += static_cast<char>(key);
       if (key == 0 && !script.Done()) keys += static_cast<char>(script.Next());
     }
-    if (++opens > kMaxOpens) return;
+    if (++b.opens > kMaxOpens) return;
     Run(keys);
-    if (opens_one) Opened(m, *choice.name, choice.fails);
+    if (!name.empty())
+      Opened(m, name, choice.outcome, choice.bytes.empty() ? m.text : choice.bytes);
   } else if (c == 'F' || c == 'f') {
     Run({static_cast<char>(c)});
     m.current = (m.current + 1) % m.ring.size();
@@ -470,13 +502,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   bool shown = Leaflo::Start();
   Check(shown == !m.text.empty(), "the first file is shown unless it is empty");
-  Opened(m, files.text, m.text.empty());
+  Opened(m, files.text, shown ? Outcome::kLines : Outcome::kMessage, m.text);
   if (shown) {
     Compare(m);
     CheckScreen(m, true);
-    int opens = 0, searches = 0;
+    Budget budget;
+    budget.repeat = 1 << ((data[0] >> 2) & 7);
     for (unsigned k = 1; !script.Done(); ++k) {
-      Command(m, script, opens, searches);
+      Command(m, script, budget);
       Compare(m);
       CheckScreen(m, k % 8 == 0 || script.Done());
     }
