@@ -15,6 +15,7 @@ each key. --quick takes fewer repetitions (for a first look only).
 import argparse
 import os
 import re
+import resource
 import shutil
 import statistics
 import subprocess
@@ -36,24 +37,33 @@ def run(cmd, **kw):
 
 
 def wall(cmd, **kw):
+    """Wall time and CPU time (user and system, the command and all that it
+    waited for) of one run."""
+    r0 = resource.getrusage(resource.RUSAGE_CHILDREN)
     t0 = time.perf_counter()
     run(cmd, **kw)
-    return time.perf_counter() - t0
+    t1 = time.perf_counter()
+    r1 = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return t1 - t0, (r1.ru_utime - r0.ru_utime) + (r1.ru_stime - r0.ru_stime)
 
 
-def paired(a, b, pairs, warm=2, before=None, **kw):
-    """Median wall times of a and b, run alternately A B A B; before, when
-    given, runs untimed before each run of a."""
-    ta, tb = [], []
-    for i in range(warm + pairs):
-        if before:
-            before()
-        x = wall(a, **kw)
-        y = wall(b, **kw)
-        if i >= warm:
-            ta.append(x)
-            tb.append(y)
-    return statistics.median(ta), statistics.median(tb)
+class Paired:
+    """Medians of wall and CPU times of a and b, run alternately A B A B."""
+
+    def __init__(self, a, b, pairs, warm=2, before=None, **kw):
+        runs = {"a": [], "b": []}
+        for i in range(warm + pairs):
+            if before:
+                before()
+            x = wall(a, **kw)
+            y = wall(b, **kw)
+            if i >= warm:
+                runs["a"].append(x)
+                runs["b"].append(y)
+        self.wall_a = statistics.median(w for w, _ in runs["a"])
+        self.wall_b = statistics.median(w for w, _ in runs["b"])
+        self.cpu_a = statistics.median(c for _, c in runs["a"])
+        self.cpu_b = statistics.median(c for _, c in runs["b"])
 
 
 def generate_module(size, path):
@@ -116,12 +126,15 @@ def bench_tarnel(t, tarnel, work, quick, report):
     tarnel_check(tarnel, big)
     pairs = 5 if quick else 21
     env = dict(os.environ, LC_ALL="C")
-    ta, tw = paired([tarnel, big], ["wc", "-w", big], pairs, env=env)
+    p = Paired([tarnel, big], ["wc", "-w", big], pairs, env=env)
+    ta, tw = p.wall_a, p.wall_b
     ratio = ta / tw
     t.add(f"wall time / wc -w's, {size / MB:.1f} MB (median of {pairs} pairs)",
           f"{ratio:.2f}", "≤ 1.00", ratio <= 1.0)
+    t.add("  the same in CPU time (user + system)", f"{p.cpu_a / p.cpu_b:.2f}", "—", None)
     report.append(f"tarnel {ta * 1000:.1f} ms, wc -w {tw * 1000:.1f} ms on {size} bytes "
-                  f"({size / ta / MB:.0f} MB/s against {size / tw / MB:.0f} MB/s)")
+                  f"({size / ta / MB:.0f} MB/s against {size / tw / MB:.0f} MB/s); CPU "
+                  f"{p.cpu_a * 1000:.1f} ms against {p.cpu_b * 1000:.1f} ms")
 
     per_byte = {}
     for mb in (1, 2, 4, 8):
@@ -157,15 +170,18 @@ def bench_tarnel(t, tarnel, work, quick, report):
             os.remove(os.path.splitext(m)[0] + ".DFN")
 
     for fresh in (True, False):
-        ta, tc = paired(["bash", "-c", loop, many, tarnel], ["bash", "-c", loop, many, "cat"],
-                        pairs, warm=1, before=no_interfaces if fresh else None)
+        p = Paired(["bash", "-c", loop, many, tarnel], ["bash", "-c", loop, many, "cat"],
+                   pairs, warm=1, before=no_interfaces if fresh else None)
+        ta, tc = p.wall_a, p.wall_b
         ratio = ta / tc
         what = "new interface files" if fresh else "interface files replaced"
         t.add(f"{count} modules, {what}: time / cat's (median of {pairs} pairs)",
               f"{ratio:.2f}", "≤ 1.20", ratio <= 1.2)
+        t.add("  the same in CPU time (user + system)", f"{p.cpu_a / p.cpu_b:.2f}", "—", None)
         report.append(f"{count} modules of {avg:.0f} bytes on average, {what}: tarnel loop "
                       f"{ta * 1000:.0f} ms, cat loop {tc * 1000:.0f} ms "
-                      f"({(ta - tc) / count * 1e6:.0f} µs more per module)")
+                      f"({(ta - tc) / count * 1e6:.0f} µs more per module); CPU "
+                      f"{p.cpu_a * 1000:.0f} ms against {p.cpu_b * 1000:.0f} ms")
     ir, _ = callgrind(tarnel, mods[0], work, "small")
     ir_cat, _ = callgrind(shutil.which("cat"), mods[0], work, "cat")
     t.add(f"instructions for one module of {os.path.getsize(mods[0])} bytes, / cat's",
@@ -380,6 +396,15 @@ def kinds(data):
     return counts
 
 
+def tidy(line, tarnel):
+    """Drops the build's and the source tree's paths from a profile line."""
+    line = line.replace(f" [{tarnel}]", "")
+    source = os.environ.get("BENCH_SOURCE_DIR")
+    if source:
+        line = line.replace(os.path.join(source, ""), "")
+    return line
+
+
 def profile(prof_bin, big, work, captures):
     print()
     print("== where tarnel's instructions go (callgrind, RelWithDebInfo, "
@@ -391,14 +416,20 @@ def profile(prof_bin, big, work, captures):
     lines = ann.splitlines()
     start = next((i for i, l in enumerate(lines) if "file:function" in l), 0)
     for l in lines[max(0, start - 4):start + 26]:
-        print(l)
+        print(tidy(l, tarnel))
     ann = subprocess.run(["callgrind_annotate", "--inclusive=yes", out], capture_output=True,
                          text=True).stdout
     lines = ann.splitlines()
     start = next((i for i, l in enumerate(lines) if "file:function" in l), 0)
     print("-- inclusive --")
-    for l in lines[start:start + 20]:
-        print(l)
+    shown = []
+    for l in lines[start:]:
+        l = tidy(l, tarnel)
+        if l not in shown:
+            shown.append(l)
+        if len(shown) == 20:
+            break
+    print("\n".join(shown))
     print()
     print("== what leaflo sends per key (first pass; \\E is ESC) ==")
     seen = set()
