@@ -1,6 +1,7 @@
 #include "viewer/files.h"
 
 #include <cstring>
+#include <span>
 
 #include "console/screen.h"
 #include "parms/parms.h"
@@ -12,8 +13,13 @@ FileRec* current = nullptr;
 
 namespace {
 
-// A name is a Linux path: it is taken whole, never cut.
+// A name is a Linux path: the command line's is taken whole, never cut.
 using Name = Parms::ParamText;
+
+// What the prompt takes: 63 characters and the 0X. The echo behind
+// "New file name:" then ends in column 77 of row 0; a longer one would run
+// through column 79, which no page drawing writes, and stay there.
+constexpr std::size_t kTypedName = 64;
 
 void FirstParameter(Name& name) {
   name[0] = '\0';
@@ -69,7 +75,7 @@ bool NewFile(bool first) {
   if (first) {
     FirstParameter(name);
   } else {
-    Ask(name, "New file name:");
+    Ask(std::span<char>(name.data(), kTypedName), "New file name:");
   }
   name.back() = '\0';
   if (name[0] == '\0') return false;

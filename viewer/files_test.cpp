@@ -12,6 +12,7 @@
 namespace {
 
 using namespace viewtest;
+using Leaflo::kPageAttr;
 using V = std::vector<std::string>;
 
 std::string Title() {
@@ -65,6 +66,23 @@ TEST_F(Files, TheTitleIsTheNamesFirst12CharactersBlankFilled) {
       Row(24),
       "short        | ESC-exit  /-search  \\-search again  N-new file  F-next file");
   for (int c = 0; c < 74; ++c) EXPECT_EQ(Attr(24, c), 0x70) << c;
+}
+
+// The echo of a longer name would run through column 79 of row 0, which
+// no page drawing clears, and stay on the screen.
+TEST_F(Files, ThePromptTakes63CharactersOfAName) {
+  std::string name(63, 'q');
+  Write(name, "found\n");
+  ASSERT_TRUE(Open("a", "text of a\n"));
+  int beeps = Headless::Beeps();
+  Press("N" + name + std::string(20, 'r') + "\r");
+  EXPECT_EQ(Headless::Beeps() - beeps, 20);
+  EXPECT_EQ(Row(0), "found");
+  EXPECT_EQ(Title(), std::string(12, 'q'));
+  for (int r = 0; r < 24; ++r) {
+    EXPECT_EQ(Screen::At(r, 79).ch, ' ') << r;
+    EXPECT_EQ(Attr(r, 79), kPageAttr) << r;
+  }
 }
 
 TEST_F(Files, EachFileKeepsItsOwnViewAndSearchText) {

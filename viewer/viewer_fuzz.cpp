@@ -48,7 +48,7 @@ constexpr std::size_t kRepeatTo = 40000;
 constexpr int kMaxOpens = 12;
 constexpr int kMaxSearches = 64;
 constexpr std::size_t kMaxPattern = Leaflo::kPatternSize - 1;
-constexpr std::size_t kMaxName = 77;  // what the line input takes
+constexpr std::size_t kMaxName = 63;  // what the name prompt takes
 
 void Check(bool ok, const char* what) {
   if (ok) return;
@@ -100,7 +100,7 @@ const Files& TheFiles() {
 }
 
 // The names that N types and what opening them shows. Names are cut to
-// the 77 characters that the prompt keeps; the text's own file never fails
+// the 63 characters that the prompt keeps; the text's own file never fails
 // here, since an empty one ends the run at start.
 enum class Outcome { kLines, kMessage, kReadFails };
 
@@ -329,14 +329,12 @@ void Compare(Model& m) {
 }
 
 // Row r of the grid shows its line of the model's page, every cell in the
-// page's attribute. Column 79 stays blank, except on row 0, where the echo
-// of a long name typed at the prompt runs through it and no page is drawn.
+// page's attribute; column 79, which no page drawing writes, stays blank.
 void CheckRow(const Model& m, int r, std::string_view text) {
   for (int c = 0; c < Screen::kCols; ++c) {
     const Screen::Cell& cell = Screen::At(r, c);
     auto k = static_cast<std::size_t>(c);
     char want = c < Screen::kCols - 1 && k < text.size() ? text[k] : ' ';
-    if (r == 0 && c == Screen::kCols - 1) want = static_cast<char>(cell.ch);
     Check(cell.ch == static_cast<unsigned char>(want), "a cell of the page");
     Check(cell.attr == m.page, "the page's attribute");
   }

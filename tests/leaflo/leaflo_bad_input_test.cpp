@@ -320,6 +320,25 @@ TEST_F(Leaflo, AFloodOfKeysIsObeyedKeyByKey) {
   ExpectCleanEnd();
 }
 
+// A long text pasted at the name prompt is cut to the 63 characters that
+// it takes; nothing of the echo is left at the right edge of the page.
+TEST_F(Leaflo, ANamePastedAtThePromptIsCutTo63Characters) {
+  Write("first.txt", "the first file\n");
+  Write(std::string(63, 'q'), "found by its first 63 characters\n");
+  Start("first.txt");
+  T().WaitForRow(0, "the first file");
+  T().Keys({"N"});
+  T().WaitForRow(0, "New file name:");
+  T().Type(std::string(3000, 'q'));
+  T().WaitForRow(0, "New file name:" + std::string(63, 'q'));
+  T().Keys({"Enter"});
+  Pane p = T().WaitForRow(0, "found by its first 63 characters");
+  EXPECT_EQ(Tmux::Trim(p.rows[1]), "");
+  EXPECT_EQ(Tmux::Trim(p.rows[24]), std::string(12, 'q') + kStatus);
+  T().Keys({"Escape"});
+  ExpectCleanEnd();
+}
+
 // Resized while it runs, the terminal shows the part of the page that
 // fits, keys go on working, and back at 80 x 25 the whole page stands.
 TEST_F(Leaflo, AResizedTerminalKeepsShowingThePage) {
@@ -337,8 +356,20 @@ TEST_F(Leaflo, AResizedTerminalKeepsShowingThePage) {
   T().Resize(120, 40);
   Pane p = T().WaitForRow(24, "notes.txt   " + kStatus);
   EXPECT_EQ(Tmux::Trim(p.rows[23]), "line 46");
+  // Down to a single cell and back while a prompt reads a line.
+  T().Keys({"/"});
+  T().WaitForRow(0, "Search for:");
+  T().Resize(1, 1);
+  T().Type("line 6");
+  T().Resize(20, 3);
+  T().Type("0");
+  T().WaitForRow(0, "Search for:line 60");
   T().Resize(80, 25);
-  T().Keys({"Down"});
+  T().Keys({"Enter"});
+  T().WaitForRow(0, "line 60");
+  T().Keys({"Home"});
+  T().WaitForRow(0, "line 1");
+  T().Keys(Repeat("Down", 23));
   p = T().WaitForRow(0, "line 24");
   EXPECT_EQ(Tmux::Trim(p.rows[23]), "line 47");
   EXPECT_EQ(Tmux::Trim(p.rows[24]), "notes.txt   " + kStatus);
