@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -68,16 +69,18 @@ void CheckNames(std::string_view bytes) {
   Check((std::string(argument) + ".").starts_with(i.substr(0, i.size() - 3)));
 }
 
-// What a finished interface file must look like: lines ended by CR LF and
-// nothing else; empty, or a heading with the module's name, at most one
-// report, and (unless a lexical error cut the run short) the closing line.
-void CheckInterface(const std::string& text, bool cut) {
+// What a finished interface file of source must look like: lines ended by
+// CR LF and nothing else; empty when the source has no MODULE, or a
+// heading with the module's name, at most one report on a line of the
+// source, and (unless a lexical error cut the run short) the closing line.
+void CheckInterface(const std::string& text, bool cut, std::string_view source) {
   Check(text.find('\0') == std::string::npos);
   for (std::size_t k = 0; k < text.size(); ++k) {
     if (text[k] == '\r') Check(k + 1 < text.size() && text[k + 1] == '\n');
     if (text[k] == '\n') Check(k > 0 && text[k - 1] == '\r');
   }
   if (text.empty()) return;
+  Check(source.find("MODULE") != std::string_view::npos);
   Check(text.ends_with("\r\n"));
   constexpr std::string_view kHeading = "DEFINITION ";
   Check(text.starts_with(kHeading));
@@ -85,6 +88,16 @@ void CheckInterface(const std::string& text, bool cut) {
   Check(nameEnd != std::string::npos);
   std::string name = text.substr(kHeading.size(), nameEnd - kHeading.size());
   Check(!name.empty() && name.size() <= 254);
+  Check(std::isalpha(static_cast<unsigned char>(name[0])) != 0);
+  for (char c : name) Check(std::isalnum(static_cast<unsigned char>(c)) != 0);
+  Check(source.find(name) != std::string_view::npos);
+  // Every line end of the source is one of CR LF, CR or LF.
+  std::size_t lines = 1;
+  for (std::size_t k = 0; k < source.size(); ++k) {
+    if (source[k] == '\n' ||
+        (source[k] == '\r' && (k + 1 == source.size() || source[k + 1] != '\n')))
+      ++lines;
+  }
   // The report's banner stands on a line of its own (after the
   // indentation); a constant's value copied from the source may hold the
   // same words, but never a line end.
@@ -95,7 +108,16 @@ void CheckInterface(const std::string& text, bool cut) {
     std::size_t end = text.find("\r\n", at);
     std::string_view line(text.data() + at, end - at);
     std::size_t blanks = line.find_first_not_of(' ');
-    if (blanks != std::string_view::npos && line.substr(blanks) == kBanner) ++reports;
+    if (blanks != std::string_view::npos && line.substr(blanks) == kBanner) {
+      ++reports;
+      constexpr std::string_view kLine = ">> Line:   ";
+      std::size_t next = text.find(kLine, end);
+      Check(next == end + 2 + blanks);
+      long number = std::strtol(text.c_str() + next + kLine.size(), nullptr, 10);
+      // The end of the file counts one line more each time it is read again
+      // by a character step, a few times at most.
+      Check(number >= 1 && static_cast<std::size_t>(number) <= lines + 4);
+    }
     at = end + 2;
   }
   Check(reports <= 1);
@@ -143,9 +165,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(cut || Tarnel::level == 0);
   bool created = Tarnel::out != nullptr;
   if (created) Check(LIO::Close(Tarnel::out) == 0);
-  Scan::CloseSource();
+  Check(Scan::CloseSource() == 0);  // a file of the disk reads without failing
   if (created) {
-    CheckInterface(ReadAll(kInterface), cut);
+    CheckInterface(ReadAll(kInterface), cut, bytes);
   } else {
     Check(cut && access(kInterface.c_str(), F_OK) != 0);
   }

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -117,7 +115,7 @@ TEST(TarnelHalts, EachLexicalErrorHalts901AfterTheLinesWritten) {
 
 // --- arguments ---------------------------------------------------------------
 
-TEST(TarnelHalts, AnEmptyArgumentIsNoArgument) {
+TEST(TarnelHalts, EmptyArgumentsCountForNothing) {
   const std::string kHalt100 = HaltReport(100, "Tarnel");
   for (const auto& args : std::vector<std::vector<std::string>>{
            {""}, {"", ""}, {"A", "", "B"}, {"A", "B", "C"}}) {
