@@ -1,8 +1,11 @@
 #include "scanner/scan.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -707,4 +710,27 @@ TEST(Scan, ResetLeavesTheKeywordsAloneInTheStore) {
     EXPECT_EQ(Scan::sym, Scan::end);
     Scan::CloseSource();
   }
+}
+
+TEST(Scan, AFailedReadEndsTheSourceAndIsReportedAtClose) {
+  TempDir dir;
+  std::string good = dir.Write("good.mod", "a b");
+  Scan::Init();
+  Scan::OpenSource(good.c_str());
+  EXPECT_GT(Scan::SourceHandle(), 0);
+  do {
+    Scan::NextSymbol();
+  } while (Scan::sym != Scan::eof);
+  EXPECT_EQ(Scan::CloseSource(), 0);
+  EXPECT_EQ(Scan::SourceHandle(), 0);
+  // Reading the process's own memory at offset 0 fails with EIO.
+  std::string mem = dir / "mem.mod";
+  ASSERT_EQ(symlink("/proc/self/mem", mem.c_str()), 0);
+  Scan::OpenSource(mem.c_str());
+  EXPECT_EQ(Scan::ch, '\0');
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::eof);
+  EXPECT_EQ(Scan::CloseSource(), -EIO);
+  Scan::OpenSource(good.c_str());  // the next source starts afresh
+  EXPECT_EQ(Scan::CloseSource(), 0);
 }
