@@ -55,6 +55,11 @@ struct Keyword {
 };
 constexpr int kKeywordCount = 33;
 std::array<Keyword, kKeywordCount + 1> keywords{};  // entries 1 to 33
+// The entries of each text length, first to last (empty when first > last).
+struct Range {
+  int first = 1, last = 0;
+};
+std::array<Range, 256> keywordsOfLength{};
 
 // The scratch entry being written at free.
 int textPos = 0;    // position of its next character
@@ -172,30 +177,25 @@ void EndText() {
   nameEnd = textPos;
 }
 
-// Compares the entries at a and b: first by length, then by character codes.
-int Compare(int a, int b) {
-  if (a == b) return 0;
-  int n = static_cast<int>(Byte(names[a])) + 1;
-  for (int k = 0; k < n; ++k) {
-    int d = static_cast<int>(Byte(names[a + k])) - static_cast<int>(Byte(names[b + k]));
-    if (d != 0) return d;
-  }
-  return 0;
-}
-
-// The keyword code of the scratch entry, or ident.
+// The keyword code of the scratch entry, or ident. The table is ordered
+// by length first, so the search runs over the keywords of the entry's
+// length alone: the same answer in fewer comparisons.
 Symbol Lookup() {
   // Keywords are capitals of 2 to 10 letters: others need no search.
   int length = static_cast<int>(Byte(names[free]));
   if (length < 2 || length > 10 || names[free + 1] < 'A' || names[free + 1] > 'Z')
     return ident;
-  int l = 1, r = kKeywordCount, m = 0;
-  do {
+  int l = keywordsOfLength[static_cast<std::size_t>(length)].first;
+  int r = keywordsOfLength[static_cast<std::size_t>(length)].last;
+  int m = 0;
+  while (l <= r) {
     m = (l + r) / 2;
-    int d = Compare(free, keywords[static_cast<std::size_t>(m)].pos);
+    int d = std::memcmp(names + free + 1,
+                        names + keywords[static_cast<std::size_t>(m)].pos + 1,
+                        static_cast<std::size_t>(length));
     if (d <= 0) r = m - 1;
     if (d >= 0) l = m + 1;
-  } while (l <= r);
+  }
   return l > r + 1 ? keywords[static_cast<std::size_t>(m)].code : ident;
 }
 
@@ -423,6 +423,9 @@ void Start() {
   names[0] = 0;
   for (int i = 0; i < kKeywordCount; ++i) {
     Enter(kKeywords[i].first, kKeywords[i].second, i + 1);
+    Range& range = keywordsOfLength[kKeywords[i].first.size()];
+    if (range.first > range.last) range.first = i + 1;
+    range.last = i + 1;
   }
   sym = eof;
 }
