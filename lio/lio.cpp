@@ -135,6 +135,30 @@ void ReadLine(File f, std::span<char> s) {
   s[i] = '\0';
 }
 
+bool SkipTextHeader(File f) {
+  if (f->forWriting || f->handle == 0 || f->bufPos != 0 || f->bufLen != 0) return false;
+  FillBuffer(f);
+  if (f->bufLen < 6) return false;
+  auto byte = [f](int i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(f->buffer[i]));
+  };
+  bool tagged =
+      (byte(0) == 0xF0 && byte(1) == 0x01) || (byte(0) == 0x01 && byte(1) == 0xF0);
+  if (!tagged) return false;
+  std::uint32_t length = byte(2) | byte(3) << 8 | byte(4) << 16 | byte(5) << 24;
+  long long size = Dos::FileSize(f->handle);
+  if (length < 6 || size < 0 || length > static_cast<unsigned long long>(size))
+    return false;
+  std::uint32_t left = length;
+  while (left > static_cast<std::uint32_t>(f->bufLen - f->bufPos)) {
+    left -= static_cast<std::uint32_t>(f->bufLen - f->bufPos);
+    FillBuffer(f);
+    if (f->bufLen <= 0) return true;  // the file shrank: nothing is left to read
+  }
+  f->bufPos = static_cast<std::int16_t>(f->bufPos + left);
+  return true;
+}
+
 void WriteString(File f, std::string_view s) {
   for (char c : s) {
     if (c == '\0') return;

@@ -48,6 +48,13 @@ void Create(const char* name, File& f, std::int16_t& res);
 // means the end of the file.
 void ReadLine(File f, std::span<char> s);
 
+// For a file just opened for reading: when it is an Oberon text file (the
+// tag F0h 01h or 01h F0h, then the header's length as a 32-bit
+// little-endian number counted from the file's start, lying within the
+// file), passes over the header so that reading starts with the text, and
+// returns true. Any other file is left at its start.
+bool SkipTextHeader(File f);
+
 // Writes the characters of s before its first 0X.
 void WriteString(File f, std::string_view s);
 void WriteChar(File f, char c);

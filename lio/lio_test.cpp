@@ -274,3 +274,54 @@ TEST(LIO, AFailedOpenGivesARecordWithHandleZero) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Le32(std::uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i)
+    s[static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+  return s;
+}
+
+TEST(LIO, AnOberonTextHeaderIsPassedOver) {
+  TempDir dir;
+  struct Case {
+    std::string bytes;
+    bool skipped;
+    std::string firstLine;
+  } cases[] = {
+      {"\xF0\x01" + Le32(8) + "xyMODULE A;\r", true, "MODULE A;"},
+      {std::string("\x01\xF0", 2) + Le32(7) + "zB\r", true, "B"},
+      {"\xF0\x01" + Le32(6) + "C\r", true, "C"},
+      {"\xF0\x01" + Le32(6), true, ""},  // a header and no text
+      {"\xF0\x01" + Le32(6000) + std::string(5994, '\0') + "D\r", true, "D"},
+      {"\xF0\x01" + Le32(11) + "E\r", false, "\xF0\x01\x0B"},  // longer than the file
+      {"\xF0\x01" + Le32(5) + "F\r", false, "\xF0\x01\x05"},   // shorter than its own tag
+      {"\xF0\x02" + Le32(6) + "G\r", false, "\xF0\x02\x06"},
+      {"\xF0\x01\x06", false, "\xF0\x01\x06"},
+      {"plain\r\n", false, "plain"},
+  };
+  for (const auto& c : cases) {
+    std::string path = dir.Write("f", c.bytes);
+    LIO::File f = nullptr;
+    std::int16_t res = 1;
+    LIO::Open(path.c_str(), f, res);
+    EXPECT_EQ(LIO::SkipTextHeader(f), c.skipped) << testing::PrintToString(c.bytes);
+    std::array<char, 256> s{};
+    LIO::ReadLine(f, s);
+    EXPECT_EQ(std::string(s.data()), c.firstLine) << testing::PrintToString(c.bytes);
+    LIO::Close(f);
+  }
+  // Only a file just opened: one that has been read from stays where it is.
+  std::string path = dir.Write("f", "\xF0\x01" + Le32(7) + "zH\r");
+  LIO::File f = nullptr;
+  std::int16_t res = 1;
+  LIO::Open(path.c_str(), f, res);
+  std::array<char, 4> s{};
+  LIO::ReadLine(f, s);
+  EXPECT_FALSE(LIO::SkipTextHeader(f));
+  LIO::Close(f);
+}
+
+}  // namespace

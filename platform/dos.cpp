@@ -214,6 +214,12 @@ bool SameFile(int handle, const char* name) {
   return sh.st_dev == sn.st_dev && sh.st_ino == sn.st_ino;
 }
 
+long long FileSize(int handle) {
+  struct stat st {};
+  if (handle <= 0 || fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
 const char* ErrorText(int error) {
   return std::strerror(error);
 }

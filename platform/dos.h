@@ -54,6 +54,10 @@ bool SameFile(const char* a, const char* b);
 // True when name denotes the file open under handle (links included).
 bool SameFile(int handle, const char* name);
 
+// The size in bytes of the open file, or -1 when it has none (a pipe or a
+// device) or the handle is not an open file.
+long long FileSize(int handle);
+
 // The system's text for an error number, for messages.
 const char* ErrorText(int error);
 

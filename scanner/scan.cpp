@@ -461,6 +461,8 @@ void OpenSource(const char* name) {
   std::int16_t res = 1;
   LIO::Open(name, source, res);
   if (res != 0) Error(2);
+  // A module saved by an Oberon system is read from its text on.
+  if (res == 0) LIO::SkipTextHeader(source);
   Advance();
 }
 
