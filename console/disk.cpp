@@ -50,4 +50,8 @@ void Close(std::int16_t handle) {
   if (handle > 0) Dos::CloseFile(handle);
 }
 
+void Size(std::int16_t handle, std::int64_t& size) {
+  size = handle > 0 ? Dos::FileSize(handle) : -1;
+}
+
 }  // namespace Disk

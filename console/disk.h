@@ -16,5 +16,8 @@ void Open(const char* name, std::int16_t& handle, std::int16_t mode);
 void Read(std::span<char> buffer, std::int16_t handle, std::int16_t count,
           std::int16_t& result);
 void Close(std::int16_t handle);
+// size := the length of the open file in bytes, or -1 when it has none (a
+// pipe or a device) or handle is no open file.
+void Size(std::int16_t handle, std::int64_t& size);
 
 }  // namespace Disk

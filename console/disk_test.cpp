@@ -118,6 +118,38 @@ TEST_F(DiskTest, OpenNeverGives0EvenWhenStandardInputIsClosed) {
   Disk::Close(h);
 }
 
+TEST_F(DiskTest, SizeIsTheFileLengthAndLeavesThePosition) {
+  for (std::size_t size : {0u, 1u, 32000u, 70000u}) {
+    std::int16_t h = Open(dir.Write("f" + std::to_string(size), Pattern(size)));
+    ASSERT_GT(h, 0) << size;
+    std::int64_t n = -2;
+    Disk::Size(h, n);
+    EXPECT_EQ(n, static_cast<std::int64_t>(size));
+    std::string bytes;
+    ReadAll(h, bytes);
+    EXPECT_EQ(bytes, Pattern(size).substr(0, 4 * kBufferSize));
+    Disk::Size(h, n);
+    EXPECT_EQ(n, static_cast<std::int64_t>(size)) << "after reading";
+    Disk::Close(h);
+  }
+}
+
+TEST_F(DiskTest, SizeOfNoFileOrADeviceIsNegative) {
+  std::int16_t closed = Open(dir.Write("f", "abc"));
+  Disk::Close(closed);
+  for (std::int16_t h : {closed, std::int16_t{0}, std::int16_t{-3}}) {
+    std::int64_t n = 0;
+    Disk::Size(h, n);
+    EXPECT_EQ(n, -1) << h;
+  }
+  std::int16_t device = Open("/dev/null");
+  ASSERT_GT(device, 0);
+  std::int64_t n = 0;
+  Disk::Size(device, n);
+  EXPECT_EQ(n, -1);
+  Disk::Close(device);
+}
+
 TEST_F(DiskTest, AccessModes) {
   std::string name = dir.Write("f", "abc");
   std::int16_t h = Open(name, 1);
