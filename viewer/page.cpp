@@ -1,5 +1,7 @@
 #include "viewer/page.h"
 
+#include <algorithm>
+
 #include "console/disk.h"
 #include "console/screen.h"
 #include "console/term.h"
@@ -25,15 +27,20 @@ void LinkAfter(Line* p, Line* q) {
   p->next = q;
 }
 
-// Each line feed ends a line and becomes its 0X; every other control
-// character becomes a blank. Text after the last line feed forms no line.
+// A line feed ends a line, and so does a carriage return that no line feed
+// follows; the line end becomes the line's 0X. Every other control
+// character, the carriage return before a line feed included, becomes a
+// blank. A carriage return as the last byte read ends its line: the line's
+// text is all in the buffer, whatever comes after it in the file. Text
+// after the last line end forms no line.
 void BuildLines() {
   Buffer& b = *buf;
   Line* p = head;
   std::int16_t start = 0;
   for (std::int16_t i = 0; i < len; ++i) {
     auto c = static_cast<unsigned char>(b[i]);
-    if (c == '\n') {
+    bool ends = c == '\n' || (c == '\r' && (i + 1 == len || b[i + 1] != '\n'));
+    if (ends) {
       b[i] = '\0';
       Line* q = Runtime::New<Line>();
       q->start = start;
@@ -47,6 +54,72 @@ void BuildLines() {
   }
 }
 
+// The tag and the header's length in front of an Oberon text file.
+constexpr std::int16_t kTagSize = 6;
+
+// The length of the header when the file whose first len bytes stand in
+// buf is an Oberon text file, otherwise 0. Such a file begins with F0h 01h
+// (or 01h F0h) and a 32-bit little-endian length, counted from the start
+// of the file; a length shorter than the tag or longer than the file makes
+// it plain text, and so does a file whose size is unknown.
+std::uint32_t HeaderLength(std::int16_t handle) {
+  if (len < kTagSize) return 0;
+  const Buffer& b = *buf;
+  auto byte = [&b](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[i]));
+  };
+  bool tagged =
+      (byte(0) == 0xF0 && byte(1) == 0x01) || (byte(0) == 0x01 && byte(1) == 0xF0);
+  if (!tagged) return 0;
+  std::uint32_t length = byte(2) | byte(3) << 8 | byte(4) << 16 | byte(5) << 24;
+  std::int64_t size = -1;
+  Disk::Size(handle, size);
+  if (length < kTagSize || size < 0 || length > size) return 0;
+  return length;
+}
+
+// Reads on into buf behind its first n bytes until the buffer is full or
+// the file ends. n := the bytes now in buf, or the negative result of a
+// read that failed.
+void ReadOn(std::int16_t handle, std::int16_t& n) {
+  while (n < kBufSize) {
+    std::int16_t got = 0;
+    Disk::Read(std::span<char>(*buf).subspan(static_cast<std::size_t>(n)), handle,
+               static_cast<std::int16_t>(kBufSize - n), got);
+    if (got < 0) n = got;
+    if (got <= 0) return;
+    n = static_cast<std::int16_t>(n + got);
+  }
+}
+
+// Passes over a header of the given length, of which buf holds the first
+// len bytes, and fills buf with the text behind it: up to 32000 bytes
+// counted from the text's start. len := the bytes of text in buf, or
+// negative when a read failed.
+void SkipHeader(std::int16_t handle, std::uint32_t header) {
+  Buffer& b = *buf;
+  std::int16_t n = 0;
+  if (header <= static_cast<std::uint32_t>(len)) {
+    n = static_cast<std::int16_t>(len - static_cast<std::int16_t>(header));
+    std::copy(b.begin() + static_cast<std::ptrdiff_t>(header), b.begin() + len,
+              b.begin());
+  } else {
+    // The header goes on beyond the buffer: read the rest of it and drop it.
+    for (std::uint32_t left = header - static_cast<std::uint32_t>(len); left > 0;) {
+      std::int16_t got = 0;
+      Disk::Read(b, handle,
+                 static_cast<std::int16_t>(std::min<std::uint32_t>(left, kBufSize)), got);
+      if (got <= 0) {  // a failed read, or the file has shrunk since it was opened
+        len = got;
+        return;
+      }
+      left -= static_cast<std::uint32_t>(got);
+    }
+  }
+  ReadOn(handle, n);
+  len = n;
+}
+
 }  // namespace
 
 bool LoadFile(const char* name) {
@@ -57,6 +130,8 @@ bool LoadFile(const char* name) {
     ShowMessage("Cannot find file");
   } else {
     Disk::Read(*buf, handle, kBufSize, len);
+    if (std::uint32_t header = HeaderLength(handle); header != 0)
+      SkipHeader(handle, header);
     if (len == 0) {
       ShowMessage("File is empty");
     } else {

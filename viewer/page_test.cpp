@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/oberon_text_testing.h"
 #include "viewer/viewer_testing.h"
 
 namespace {
@@ -37,7 +38,7 @@ class Page : public ViewerTest {
   }
 };
 
-TEST_F(Page, LineFeedsCutTheTextAndControlCharactersBecomeBlanks) {
+TEST_F(Page, LineEndsCutTheTextAndControlCharactersBecomeBlanks) {
   struct Case {
     std::string bytes;
     V lines;
@@ -49,6 +50,14 @@ TEST_F(Page, LineFeedsCutTheTextAndControlCharactersBecomeBlanks) {
       {"\n\nx\n", {"", "", "x"}},
       {"\x80\xfe\xff \x7f\n", {"\x80\xfe\xff \x7f"}},
       {"no line feed at all", {}},
+      // A carriage return alone ends a line too; before a line feed it is
+      // a blank at the line's end.
+      {"AB\rCD\r", {"AB", "CD"}},
+      {"AB\rCD", {"AB"}},
+      {"AB\r\rCD\r\n\r", {"AB", "", "CD ", ""}},
+      {"\r\n\r\n\n\r", {" ", " ", "", ""}},
+      {"a\n\rb\r\r\nc\n", {"a", "", "b", " ", "c"}},
+      {"\n\r\x1c\r\x0d\x0a", {"", "", " ", " "}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -87,17 +96,111 @@ TEST_F(Page, OnlyTheFirst32000BytesAreSeen) {
   EXPECT_EQ(lines.back(), line(319));
 }
 
+// Line i of an Oberon text of 99-character lines: the first holds an
+// embedded object (1CX) and umlauts of the Oberon systems (80X-96X).
+std::string OberonLine(int i) {
+  if (i > 1) return std::string(94, 'o') + std::to_string(10000 + i);
+  std::string l = "MODULE Text; (* \x1c \x80\x83\x96 *)";
+  l.resize(99, '-');
+  return l;
+}
+
+TEST_F(Page, AnOberonTextFileShowsItsTextFromTheHeadersEnd) {
+  using oberontest::kTag01F0;
+  using oberontest::kTagF001;
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 400; ++i) lines.push_back(OberonLine(i));
+  const std::string longText = oberontest::CrLines(lines);  // 40000 bytes
+  V window(lines.begin(), lines.begin() + 320);             // its first 32000
+  window[0][16] = ' ';                                      // the embedded object
+  const std::string shortText = "MODULE M;\r\x1c\r\x84\x95 END M.\r(* no line end *)";
+  const V shortLines = {"MODULE M;", " ", "\x84\x95 END M."};
+  struct Case {
+    std::string tag;
+    std::uint32_t header;
+    const std::string& text;
+    const V& lines;
+  } cases[] = {
+      {kTagF001, 6, longText, window},     {kTag01F0, 6, longText, window},
+      {kTagF001, 64, longText, window},    {kTag01F0, 64, shortText, shortLines},
+      {kTagF001, 5000, longText, window},  {kTagF001, 31999, longText, window},
+      {kTag01F0, 32000, longText, window}, {kTagF001, 32001, shortText, shortLines},
+      {kTagF001, 70000, longText, window}, {kTag01F0, 70000, shortText, shortLines},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "header " << c.header << " text " << c.text.size()
+                                    << (c.tag == kTagF001 ? " F0 01" : " 01 F0"));
+    Load(oberontest::Header(c.tag, c.header) + c.text);
+    EXPECT_EQ(Leaflo::len,
+              static_cast<std::int16_t>(std::min<std::size_t>(c.text.size(), 32000)));
+    EXPECT_EQ(Lines(), c.lines);
+    Leaflo::ShowPage();
+    EXPECT_EQ(Row(0), c.lines[0].substr(0, 79));
+  }
+}
+
+TEST_F(Page, ATagWithAnImpossibleLengthIsPlainText) {
+  using oberontest::Le32;
+  const std::string rest = "\rline 2\r";  // a file of 6 + 8 bytes
+  struct Case {
+    std::string bytes;
+    V lines;
+  } cases[] = {
+      {"\xF0\x01" + Le32(0) + rest, {"\xF0     ", "line 2"}},
+      {"\xF0\x01" + Le32(5) + rest, {"\xF0     ", "line 2"}},
+      {std::string("\x01\xF0", 2) + Le32(5) + rest, {" \xF0    ", "line 2"}},
+      {"\xF0\x01" + Le32(15) + rest, {"\xF0     ", "line 2"}},  // beyond the file
+      {"\xF0\x01" + Le32(0x7FFFFFFF) + rest, {"\xF0 \xff\xff\xff\x7f", "line 2"}},
+      {"\xF0\x01" + Le32(0xFFFFFFFF) + rest, {"\xF0 \xff\xff\xff\xff", "line 2"}},
+      {std::string("\xF0\x01\x06\x00\r", 5), {"\xF0   "}},     // too short for a length
+      {"\xF0\x02" + Le32(6) + rest, {"\xF0     ", "line 2"}},  // no tag
+      // The shortest and the longest lengths that are not impossible.
+      {"\xF0\x01" + Le32(6) + rest, {"", "line 2"}},
+      {std::string("\x01\xF0", 2) + Le32(13) + rest, {""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    Load(c.bytes);
+    EXPECT_EQ(Lines(), c.lines);
+  }
+}
+
+// The window's last byte is a carriage return: whatever follows it in the
+// file, the line it ends lies whole in the buffer and is shown.
+TEST_F(Page, ACarriageReturnAsTheLastByteReadEndsItsLine) {
+  std::string lines;
+  for (int i = 1; i <= 319; ++i)
+    lines += std::string(95, 'c') + std::to_string(1000 + i) + "\r";
+  std::string last = std::string(95, 'c') + "last";
+  std::string window = lines + last + "\r";
+  ASSERT_EQ(window.size(), 32000u);
+  for (std::string after : {"", "\n", "\nnext\r", "next\r\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(after));
+    Load(window + after);
+    EXPECT_EQ(Leaflo::len, 32000);
+    V got = Lines();
+    ASSERT_EQ(got.size(), 320u);
+    EXPECT_EQ(got[0], std::string(95, 'c') + "1001");
+    EXPECT_EQ(got.back(), last);
+  }
+  // A window that a line feed ends, as before.
+  Load(lines + last + "\n\r");
+  EXPECT_EQ(Lines().size(), 320u);
+  EXPECT_EQ(Lines().back(), last);
+}
+
 TEST_F(Page, FailedLoadsSayWhyWaitForOneWholeKeyAndLeaveOneEmptyLine) {
   Write("empty", "");
+  // An Oberon text file with a header and nothing behind it.
+  Write("header", oberontest::Header(oberontest::kTagF001, 60));
   ASSERT_EQ(mkdir("dir", 0755), 0);
   struct Case {
     const char* name;
     std::string key;
     const char* message;
   } cases[] = {
-      {"missing", "k", "Cannot find file"},
-      {"empty", Ext(Term::kF1), "File is empty"},
-      {"dir", Ext(Term::kUp), "Cannot find file"},
+      {"missing", "k", "Cannot find file"}, {"empty", Ext(Term::kF1), "File is empty"},
+      {"header", "h", "File is empty"},     {"dir", Ext(Term::kUp), "Cannot find file"},
       {"", "\r", "Cannot find file"},
   };
   for (const auto& c : cases) {
