@@ -101,7 +101,7 @@ const Files& TheFiles() {
 
 // The names that N types and what opening them shows. Names are cut to
 // the 63 characters that the prompt keeps; the text's own file never fails
-// here, since an empty one ends the run at start.
+// here, since one without text ends the run at start.
 enum class Outcome { kLines, kMessage, kReadFails };
 
 struct Choice {
@@ -184,18 +184,34 @@ Line* Find(const View& v, Line* p, const std::string& s) {
   return nullptr;
 }
 
-// The lines that a file's first 32000 bytes give.
-std::vector<std::string> ExpectedLines(std::string_view bytes) {
-  bytes = bytes.substr(0, Leaflo::kBufSize);
+// The text that the viewer takes from a file: of an Oberon text file (a
+// tag, F0h 01h or 01h F0h, and a little-endian length from 6 up to the
+// file's size) what follows the header, of any other file all of it; of
+// either the first 32000 bytes.
+std::string_view FileText(std::string_view bytes) {
+  if (bytes.size() >= 6) {
+    auto at = [bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    bool tagged = (at(0) == 0xF0 && at(1) == 0x01) || (at(0) == 0x01 && at(1) == 0xF0);
+    std::uint32_t length = 0;
+    for (std::size_t i = 5; i >= 2; --i) length = length << 8 | at(i);
+    if (tagged && length >= 6 && length <= bytes.size()) bytes.remove_prefix(length);
+  }
+  return bytes.substr(0, Leaflo::kBufSize);
+}
+
+// The lines of a text: each ends at a line feed, or at a carriage return
+// that no line feed follows (the text's last byte included); every other
+// control character is a blank.
+std::vector<std::string> ExpectedLines(std::string_view text) {
   std::vector<std::string> lines;
   std::string line;
-  for (char ch : bytes) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c == '\n') {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
       lines.push_back(line);
       line.clear();
     } else {
-      line += c < 0x20 ? ' ' : ch;
+      line += c < 0x20 ? ' ' : text[i];
     }
   }
   return lines;
@@ -211,10 +227,9 @@ void Opened(Model& m, const std::string& name, Outcome outcome, std::string_view
   std::vector<std::string> want;
   switch (outcome) {
     case Outcome::kLines:
-      want = ExpectedLines(bytes);
-      Check(Leaflo::len == static_cast<std::int16_t>(
-                               std::min<std::size_t>(bytes.size(), Leaflo::kBufSize)),
-            "len is what was read");
+      want = ExpectedLines(FileText(bytes));
+      Check(Leaflo::len == static_cast<std::int16_t>(FileText(bytes).size()),
+            "len is the text's length in the buffer");
       break;
     case Outcome::kMessage:
       want = {""};
@@ -226,14 +241,14 @@ void Opened(Model& m, const std::string& name, Outcome outcome, std::string_view
   Check(v.head->next->prev == v.head && v.tail->next == nullptr, "the markers");
   std::size_t i = 0;
   for (Line* p = v.head->next; p != v.tail; p = p->next, ++i) {
-    Check(i < want.size(), "no more lines than line feeds");
+    Check(i < want.size(), "no more lines than line ends");
     Check(p->next->prev == p, "the list is linked both ways");
     Check(p->start >= 0 && p->start <= p->limit && p->limit < Leaflo::kBufSize,
           "a line lies in the buffer");
     Check((*v.buf)[static_cast<std::size_t>(p->limit)] == '\0', "a line ends in 0X");
     Check(TextOf(v, p) == want[i], "a line holds its text");
   }
-  Check(i == want.size(), "every line feed ends a line");
+  Check(i == want.size(), "every line end ends a line");
   if (m.ring.empty()) {
     m.ring.push_back(v);
     m.current = 0;
@@ -499,7 +514,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Parms::SplitTail(tail);
 
   bool shown = Leaflo::Start();
-  Check(shown == !m.text.empty(), "the first file is shown unless it is empty");
+  Check(shown == !FileText(m.text).empty(),
+        "the first file is shown unless it has no text");
   Opened(m, files.text, shown ? Outcome::kLines : Outcome::kMessage, m.text);
   if (shown) {
     Compare(m);
