@@ -420,7 +420,8 @@ void Start() {
   free = 1;
   nameEnd = 1;
   exported = false;
-  names[0] = 0;
+  // All of it, so that a store set up again after a run is the same as a new one.
+  std::memset(names, 0, kNameStoreSize);
   for (int i = 0; i < kKeywordCount; ++i) {
     Enter(kKeywords[i].first, kKeywords[i].second, i + 1);
     Range& range = keywordsOfLength[kKeywords[i].first.size()];
@@ -555,6 +556,10 @@ void CopyName(std::int16_t position, std::span<char> text) {
 
 void KeepName() {
   free = nameEnd;
+}
+
+std::span<const char> NameStore() {
+  return {names, names != nullptr ? std::size_t{kNameStoreSize} : 0};
 }
 
 }  // namespace Scan

@@ -122,5 +122,7 @@ void NextChar();
 // text.size() - 1) into text, followed by 0X.
 void CopyName(std::int16_t position, std::span<char> text);
 void KeepName();
+// The whole name store, for tests that compare it byte by byte.
+std::span<const char> NameStore();
 
 }  // namespace Scan

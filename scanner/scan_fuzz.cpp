@@ -1,8 +1,12 @@
 // The scanner on arbitrary source bytes. Lexical errors, which end the run
 // through the halt in the program, come back here as an exception; any
-// other way out (a sanitizer report, an abort) is a fault.
+// other way out (a sanitizer report, an abort) is a fault. Then the same
+// bytes are read by Scan and the plain reference scanner side by side, with
+// NextSymbol, NextChar and KeepName mixed as the input's first bytes say:
+// any difference in what they export is a fault.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +16,7 @@
 
 #include "runtime/runtime.h"
 #include "scanner/scan.h"
+#include "scanner/scan_diff.h"
 #include "scanner/scanx.h"
 
 namespace {
@@ -30,6 +35,7 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ScanX::Init();
+  Scan::Reset();
   Scan::errorHandler = Throw;
   static const Runtime::HeapMark start = Runtime::Mark();
   Runtime::Release(start);
@@ -61,5 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(e.number == 1 || e.number == 3 || e.number == 5 || e.number == 6);
   }
   Scan::CloseSource();
+
+  std::size_t opCount = size == 0 ? 0 : 1 + data[0] % 8;
+  std::string ops(reinterpret_cast<const char*>(data), std::min(size, opCount));
+  std::string difference = ScanDiff::Compare(path.c_str(), ops, 2 * size + 40);
+  if (!difference.empty()) {
+    std::fprintf(stderr, "scan_fuzz: the scanners differ %s\n", difference.c_str());
+    std::abort();
+  }
   return 0;
 }

@@ -1,0 +1,24 @@
+// ScanDiff: Scan and the plain reference scanner (ScanRef) read the same
+// file side by side, and every variable either exports is compared after
+// each step. For the differential test and the scanner's fuzz target.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ScanDiff {
+
+// Both scanners start as after start-up, open the file at path and take
+// the same steps, one for each byte of ops, in turn, until steps have been
+// taken (ops empty: NextSymbol only). A byte chooses
+//   bits 0-2: 0-4 NextSymbol, 5 and 6 NextChar, 7 KeepName;
+//   bit 3:    the export mark is flipped first, as the reader sets it.
+// The first byte also sets the run: bit 6, the error handlers throw (the
+// run ends at the first error, as in the program) instead of returning;
+// bit 7, every identifier and string is retained, so that the store fills.
+// Returns an empty text when the scanners agreed throughout, else what
+// differed first.
+std::string Compare(const char* path, std::string_view ops, std::size_t steps);
+
+}  // namespace ScanDiff

@@ -1,0 +1,424 @@
+// The scanner's rules without any shortcut: every character goes through
+// NextChar, every text character through PutChar, and the keyword search
+// runs over the whole table comparing from the length byte on. Where
+// Scan's behaviour is its own choice (long texts, the pieces of long lines,
+// a 0X inside a line, a read that fails, the radix of a one-character
+// string) this does the same, so that the two agree on every input.
+#include "scanner/scan_reference.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "lio/lio.h"
+
+namespace ScanRef {
+
+Scan::Symbol sym = Scan::eof;
+char ch = '\0';
+std::int16_t numKind = 0;
+std::int16_t intVal = 0;
+std::int32_t longVal = 0;
+std::int16_t radix = 0;
+std::int16_t namePos = 0;
+bool exported = false;
+std::int32_t line = 0;
+Scan::ErrorHandler errorHandler = nullptr;
+
+namespace {
+
+using namespace Scan;  // the symbol codes
+
+constexpr int kLineCap = 256;
+constexpr int kMaxTextLength = 255;
+constexpr int kLastPos = kNameStoreSize - 1;
+
+LIO::File source = nullptr;
+std::int16_t readError = 0;
+std::array<char, kLineCap> lineBuf{};
+int lineLen = 0;
+int linePos = 1;
+bool lineGoesOn = false;
+
+std::array<char, kNameStoreSize> names{};
+int free = 1;
+int nameEnd = 1;
+
+struct Keyword {
+  int pos;
+  Symbol code;
+};
+constexpr int kKeywordCount = 33;
+std::array<Keyword, kKeywordCount + 1> keywords{};
+
+int textPos = 0;
+int textLen = 0;
+bool full = false;
+
+unsigned Byte(char c) {
+  return static_cast<unsigned char>(c);
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsHexLetter(char c) {
+  return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+void Error(std::int16_t n) {
+  if (errorHandler != nullptr) errorHandler(n);
+}
+
+void MarkLineUsedUp() {
+  lineLen = 0;
+  linePos = 1;
+  lineGoesOn = false;
+}
+
+void ReadLine(std::span<char> s) {
+  LIO::ReadLine(source, s);
+  if (source->bufLen < 0 && readError == 0) readError = source->bufLen;
+}
+
+void ReadPiece() {
+  linePos = 0;
+  lineBuf[0] = '\0';
+  if (source != nullptr) ReadLine(lineBuf);
+  lineLen = 0;
+  while (lineLen < kLineCap && lineBuf[static_cast<std::size_t>(lineLen)] != '\0') ++lineLen;
+  lineGoesOn = source != nullptr && !source->lineEnded;
+  if (lineGoesOn && lineLen < kLineCap - 1) {
+    std::array<char, kLineCap> rest{};
+    while (!source->lineEnded) ReadLine(rest);
+    lineGoesOn = false;
+  }
+}
+
+void Enter(std::string_view text, Symbol code, int entry) {
+  int n = static_cast<int>(text.size());
+  if (free + n + 1 < kNameStoreSize) {
+    keywords[static_cast<std::size_t>(entry)] = {free, code};
+    names[static_cast<std::size_t>(free)] = static_cast<char>(n);
+    for (int i = 0; i < n; ++i) {
+      names[static_cast<std::size_t>(free + 1 + i)] = text[static_cast<std::size_t>(i)];
+    }
+    free += n + 1;
+    nameEnd = free;
+  } else {
+    Error(1);
+  }
+}
+
+void BeginText() {
+  textPos = free + 1;
+  textLen = 0;
+  full = false;
+}
+
+void PutChar(char c) {
+  if (full || textLen == kMaxTextLength) return;
+  if (textPos >= kLastPos) {
+    full = true;
+    Error(1);
+    return;
+  }
+  names[static_cast<std::size_t>(textPos++)] = c;
+  ++textLen;
+}
+
+void EndText() {
+  if (textPos > kLastPos) {
+    textPos = kLastPos;
+    if (!full) {
+      full = true;
+      Error(1);
+    }
+  }
+  names[static_cast<std::size_t>(free)] = static_cast<char>(textLen);
+  nameEnd = textPos;
+}
+
+// Stored texts a and b compared from their length bytes on.
+int Compare(int a, int b) {
+  if (a == b) return 0;
+  int n = static_cast<int>(Byte(names[static_cast<std::size_t>(a)]));
+  for (int i = 0; i <= n; ++i) {
+    int d = static_cast<int>(Byte(names[static_cast<std::size_t>(a + i)])) -
+            static_cast<int>(Byte(names[static_cast<std::size_t>(b + i)]));
+    if (d != 0) return d;
+  }
+  return 0;
+}
+
+Symbol Lookup() {
+  int l = 1, r = kKeywordCount, m = 0;
+  while (l <= r) {
+    m = (l + r) / 2;
+    int d = Compare(free, keywords[static_cast<std::size_t>(m)].pos);
+    if (d <= 0) r = m - 1;
+    if (d >= 0) l = m + 1;
+  }
+  return l > r + 1 ? keywords[static_cast<std::size_t>(m)].code : ident;
+}
+
+void Identifier() {
+  BeginText();
+  do {
+    PutChar(ch);
+    NextChar();
+  } while (IsDigit(ch) || IsLetter(ch));
+  EndText();
+  Symbol code = Lookup();
+  if (code != ident) {
+    sym = code;
+  } else {
+    exported = false;
+    sym = ident;
+    namePos = static_cast<std::int16_t>(free);
+  }
+}
+
+void Number() {
+  std::uint32_t decimal = 0, hex = 0;
+  bool isHex = false;
+  do {
+    std::uint32_t d = IsDigit(ch) ? Byte(ch) - '0' : (Byte(ch) | 0x20u) - 'a' + 10;
+    isHex = isHex || d >= 10;
+    decimal = decimal * 10 + d;
+    hex = hex * 16 + d;
+    NextChar();
+  } while (IsDigit(ch) || IsHexLetter(ch));
+  char suffix = ch;
+  if (suffix == 'H' || suffix == 'X') {
+    NextChar();
+    isHex = true;
+  } else if (isHex) {
+    Error(3);
+  }
+  radix = isHex ? 16 : 10;
+  std::uint32_t u = isHex ? hex : decimal;
+  auto v = static_cast<std::int32_t>(u);
+  sym = number;
+  intVal = static_cast<std::int16_t>(static_cast<std::uint16_t>(u));
+  longVal = v;
+  if (suffix == 'X') {
+    if (u > 255) Error(5);
+    numKind = kByteChar;
+  } else if (v <= 127) {
+    numKind = kShortInt;
+  } else if ((isHex && v < 65536) || v <= 32767) {
+    numKind = kInteger;
+  } else {
+    numKind = kLongInt;
+  }
+}
+
+void String() {
+  BeginText();
+  NextChar();
+  while (ch != '"' && ch != '\0') {
+    PutChar(ch);
+    NextChar();
+  }
+  NextChar();
+  if (textLen == 1) {
+    names[static_cast<std::size_t>(free)] = 1;
+    sym = number;
+    numKind = kByteChar;
+    intVal = static_cast<std::int16_t>(Byte(names[static_cast<std::size_t>(free + 1)]));
+    longVal = intVal;
+    radix = 16;
+  } else {
+    EndText();
+    sym = string;
+    namePos = static_cast<std::int16_t>(free);
+  }
+}
+
+void Comment() {
+  long depth = 1;
+  while (depth > 0) {
+    if (ch == '\0') {
+      Error(6);
+      return;
+    }
+    if (ch == '(') {
+      NextChar();
+      if (ch == '*') {
+        NextChar();
+        ++depth;
+      }
+    } else if (ch == '*') {
+      NextChar();
+      if (ch == ')') {
+        NextChar();
+        --depth;
+      }
+    } else {
+      NextChar();
+    }
+  }
+}
+
+void Pair(char second, Symbol alone, Symbol both) {
+  NextChar();
+  if (ch == second) {
+    sym = both;
+    NextChar();
+  } else {
+    sym = alone;
+  }
+}
+
+constexpr std::pair<std::string_view, Symbol> kKeywords[kKeywordCount] = {
+    {"DO", do_},       {"IF", if_},          {"IN", in},         {"IS", is},
+    {"OF", of},        {"OR", or_},          {"TO", to},         {"DIV", Scan::div},
+    {"END", end},      {"MOD", mod},         {"NIL", nil},       {"VAR", var},
+    {"CASE", case_},   {"ELSE", else_},      {"EXIT", Scan::exit},     {"LOOP", loop},
+    {"THEN", then},    {"TYPE", type},       {"WITH", with},     {"ARRAY", array},
+    {"BEGIN", begin},  {"CONST", const_},    {"ELSIF", elsif},   {"UNTIL", until},
+    {"WHILE", while_}, {"IMPORT", import},   {"MODULE", module}, {"RECORD", record},
+    {"REPEAT", repeat}, {"RETURN", return_}, {"POINTER", pointer},
+    {"PROCEDURE", procedure}, {"DEFINITION", definition}};
+
+}  // namespace
+
+void Reset() {
+  if (source != nullptr) LIO::Close(source);
+  readError = 0;
+  ch = '\0';
+  numKind = intVal = radix = namePos = 0;
+  longVal = 0;
+  textPos = textLen = 0;
+  full = false;
+  line = 0;
+  MarkLineUsedUp();
+  free = 1;
+  nameEnd = 1;
+  exported = false;
+  names.fill('\0');
+  for (int i = 0; i < kKeywordCount; ++i) Enter(kKeywords[i].first, kKeywords[i].second, i + 1);
+  sym = eof;
+}
+
+void OpenSource(const char* name) {
+  line = 0;
+  readError = 0;
+  MarkLineUsedUp();
+  std::int16_t res = 1;
+  LIO::Open(name, source, res);
+  if (res != 0) Error(2);
+  if (res == 0) LIO::SkipTextHeader(source);
+  NextChar();
+}
+
+std::int16_t CloseSource() {
+  if (source != nullptr) LIO::Close(source);
+  MarkLineUsedUp();
+  return readError;
+}
+
+void NextChar() {
+  for (;;) {
+    if (linePos < lineLen) {
+      ch = lineBuf[static_cast<std::size_t>(linePos++)];
+      return;
+    }
+    if (linePos == lineLen && !lineGoesOn) {
+      ch = ' ';
+      ++linePos;
+      return;
+    }
+    bool newLine = !lineGoesOn;
+    ReadPiece();
+    if (newLine) {
+      ++line;
+      if (lineLen == 0) {
+        ch = '\0';
+        return;
+      }
+    }
+  }
+}
+
+void NextSymbol() {
+  for (;;) {
+    while (ch != '\0' && Byte(ch) <= ' ') NextChar();
+    if (IsLetter(ch)) return Identifier();
+    if (IsDigit(ch)) return Number();
+    switch (ch) {
+      case '\0':
+        sym = eof;
+        return;
+      case '"':
+        return String();
+      case '.':
+        return Pair('.', period, upto);
+      case ':':
+        return Pair('=', colon, becomes);
+      case '<':
+        return Pair('=', lss, leq);
+      case '>':
+        return Pair('=', gtr, geq);
+      case '(':
+        NextChar();
+        if (ch != '*') {
+          sym = lparen;
+          return;
+        }
+        NextChar();
+        Comment();
+        continue;
+      case '+': sym = plus; break;
+      case '-': sym = minus; break;
+      case '*': sym = times; break;
+      case '/': sym = slash; break;
+      case '~': sym = not_; break;
+      case '&': sym = and_; break;
+      case ',': sym = comma; break;
+      case ';': sym = semicolon; break;
+      case '|': sym = bar; break;
+      case '[': sym = lbrak; break;
+      case '{': sym = lbrace; break;
+      case '^': sym = arrow; break;
+      case '#': sym = neq; break;
+      case '=': sym = eql; break;
+      case ')': sym = rparen; break;
+      case ']': sym = rbrak; break;
+      case '}': sym = rbrace; break;
+      default: sym = null; break;
+    }
+    NextChar();
+    return;
+  }
+}
+
+void CopyName(std::int16_t position, std::span<char> text) {
+  if (text.empty()) return;
+  std::size_t n = 0;
+  if (position > 0 && position < kNameStoreSize) {
+    n = Byte(names[static_cast<std::size_t>(position)]);
+    n = std::min({n, std::size_t{254}, text.size() - 1,
+                  static_cast<std::size_t>(kNameStoreSize - 1 - position)});
+    std::memcpy(text.data(), names.data() + position + 1, n);
+  }
+  text[n] = '\0';
+}
+
+void KeepName() {
+  free = nameEnd;
+}
+
+std::span<const char> NameStore() {
+  return names;
+}
+
+int FreePosition() {
+  return free;
+}
+
+}  // namespace ScanRef
