@@ -5,13 +5,13 @@
 // terminal is given back as it was.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "tests/leaflo/leaflo_tmux.h"
 
 namespace {
@@ -21,34 +21,17 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kRead = 32000;  // leaflo reads no more of a file
 
-std::string Utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
-// The lines of a file as leaflo cuts them: its first 32000 bytes, a line
-// ending at each line feed, every other control character a blank.
+// The lines of a plain file (no Oberon text) as leaflo cuts them: its
+// first 32000 bytes, a line ending at each line feed and at each carriage
+// return that no line feed follows within them, every other control
+// character a blank.
 std::vector<std::string> LinesOf(const std::string& bytes) {
   std::vector<std::string> lines;
   std::string line;
-  for (std::size_t i = 0; i < bytes.size() && i < kRead; ++i) {
+  const std::size_t n = std::min(bytes.size(), kRead);
+  for (std::size_t i = 0; i < n; ++i) {
     auto c = static_cast<unsigned char>(bytes[i]);
-    if (c == '\n') {
+    if (c == '\n' || (c == '\r' && (i + 1 == n || bytes[i + 1] != '\n'))) {
       lines.push_back(line);
       line.clear();
     } else {
@@ -56,15 +39,6 @@ std::vector<std::string> LinesOf(const std::string& bytes) {
     }
   }
   return lines;
-}
-
-// A row as the pane shows it: the line's glyphs from hoff on, at most 79.
-std::string Shown(const std::string& line, std::size_t hoff) {
-  std::string s;
-  for (std::size_t i = hoff; i < line.size() && i < hoff + 79; ++i) {
-    s += Utf8(Cp437::ToUnicode(static_cast<unsigned char>(line[i])));
-  }
-  return Tmux::Trim(s);
 }
 
 // The page with line top (from 1; 0 for none) on row 0.
@@ -89,6 +63,7 @@ std::vector<std::string> Repeat(const std::string& key, int n) {
   return std::vector<std::string>(static_cast<std::size_t>(n), key);
 }
 
+// Plain text: the first two bytes are no Oberon tag.
 std::string RandomBytes(std::size_t n) {
   std::mt19937 gen(20240229);  // fixed: the same file every run
   std::string s(n, '\0');
@@ -96,14 +71,15 @@ std::string RandomBytes(std::size_t n) {
   return s;
 }
 
-// Every byte but the line feed, in a line, forwards and backwards.
+// Every byte but the line ends, in a line, forwards and backwards; the
+// carriage return stands before each line feed.
 std::string AllByteValues() {
   std::string up, down;
   for (int b = 0; b < 256; ++b) {
-    if (b != '\n') up += static_cast<char>(b);
-    if (255 - b != '\n') down += static_cast<char>(255 - b);
+    if (b != '\n' && b != '\r') up += static_cast<char>(b);
+    if (255 - b != '\n' && 255 - b != '\r') down += static_cast<char>(255 - b);
   }
-  return up + "\n" + down + "\n" + up + "\n";
+  return up + "\r\n" + down + "\r\n" + up + "\r\n";
 }
 
 constexpr int kEnd = -1;  // the top line after End: max(1, L - 22)
@@ -131,6 +107,11 @@ std::string LongFirstLine() {
 }
 std::string LineFeeds() {
   return std::string(kRead, '\n') + "beyond the limit\n";
+}
+// The last line ends in a carriage return as byte 32000, its line feed
+// beyond.
+std::string CarriageReturnsEndingInAShortLine() {
+  return std::string(kRead - 8, '\r') + "the end\r" + "\nbeyond the limit\r";
 }
 std::string LineFeedsThenText() {
   return std::string(kRead - 8, '\n') + "the end\n" + "beyond the limit\n";
@@ -161,6 +142,12 @@ const FileCase kFileCases[] = {
     {"LineFeeds",
      LineFeeds,
      {{{}, "", 1, 0}, {{"End"}, "", kEnd, 0}, {{"Home"}, "beyond", 1, 0}}},
+    {"CarriageReturnsEndingInAShortLine",
+     CarriageReturnsEndingInAShortLine,
+     {{{}, "", 1, 0},
+      {{"End"}, "", kEnd, 0},
+      {{}, "beyond", kEnd, 0},
+      {{"Home"}, "the end", static_cast<int>(kRead - 7), 0}}},
     {"LineFeedsEndingInAShortLine",
      LineFeedsThenText,
      {{{}, "", 1, 0},

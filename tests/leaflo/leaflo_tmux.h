@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
 
@@ -195,6 +196,35 @@ class Tmux {
 
 inline const std::string kStatus =
     " | ESC-exit  /-search  \\-search again  N-new file  F-next file";
+
+inline std::string Utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+// A row as the pane shows it: the line's glyphs from hoff on, at most 79.
+inline std::string Shown(const std::string& line, std::size_t hoff = 0) {
+  std::string s;
+  for (std::size_t i = hoff; i < line.size() && i < hoff + 79; ++i) {
+    s += Utf8(Cp437::ToUnicode(static_cast<unsigned char>(line[i])));
+  }
+  return Tmux::Trim(s);
+}
 
 inline std::string Numbered(int n) {
   std::string s;
