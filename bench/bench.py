@@ -189,11 +189,13 @@ def bench_tarnel(t, tarnel, work, quick, report):
     report.append(f"one small module: tarnel {ir:,} instructions, cat {ir_cat:,}")
 
     out = subprocess.run(["ldd", tarnel], capture_output=True, text=True).stdout
-    libs = [l.split()[0] for l in out.splitlines() if l.strip()]
+    # A static program has no libraries: ldd says so in a line of its own.
+    libs = [l.split()[0] for l in out.splitlines()
+            if l.strip() and "statically linked" not in l and "not a dynamic" not in l]
     curses = [l for l in libs if re.search(r"curses|tinfo", l)]
     t.add("tarnel links ncurses or tinfo", "yes" if curses else "no", "no", not curses)
     t.add("tarnel's dynamic libraries", str(len(libs)), "—", None)
-    report.append("tarnel's dynamic libraries: " + ", ".join(libs))
+    report.append("tarnel's dynamic libraries: " + (", ".join(libs) or "none (static)"))
     return big
 
 
