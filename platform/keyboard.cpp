@@ -1,5 +1,8 @@
 #include "platform/keyboard.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <vector>
 
@@ -29,6 +32,19 @@ void Learn(const char* bytes, unsigned char scan) {
   extras.push_back({code, scan});
 }
 
+// The terminal library reports a resize only when its signal interrupts a
+// wait for a key; one that came while keys were being handled would go
+// unseen until the next resize. So the size is compared before each wait.
+bool Resized() {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) {
+    return false;
+  }
+  if (!is_term_resized(ws.ws_row, ws.ws_col)) return false;
+  resize_term(ws.ws_row, ws.ws_col);
+  return true;
+}
+
 }  // namespace
 
 void Start() {
@@ -43,6 +59,7 @@ void Start() {
 
 Keys::Decoded Wait() {
   for (;;) {
+    if (Resized()) return {Keys::Kind::kResize, {}};
     wint_t value = 0;
     int kind = wget_wch(stdscr, &value);
     if (kind == ERR) {
