@@ -2,11 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
 #include "lio/lio.h"
 #include "runtime/runtime.h"
+
+// How the scanner is fast: most symbols, blank runs and comment bodies lie
+// whole inside the current piece of a line, so they are read straight from
+// lineBuf, which always ends with a 0X at lineLen that stops every scan.
+// Only what meets the piece's end, or a store that could fill, takes the
+// general way of one NextChar per character; both ways leave the same
+// state. NextSymbol itself holds the blanks, identifiers and one- and
+// two-character symbols; numbers, strings and comments are out of line, so
+// that the frequent symbols cost little more than the call.
 
 namespace Scan {
 namespace {
@@ -39,6 +49,7 @@ bool initialised = false;
 LIO::File source = nullptr;
 // 0, or minus the error number of the first failed read of the source.
 std::int16_t readError = 0;
+// The current piece: lineLen characters and a 0X at lineLen (the first 0X).
 std::array<char, kLineCap> lineBuf{};
 int lineLen = 0;
 int linePos = 1;  // linePos > lineLen: the line is used up
@@ -61,7 +72,7 @@ struct Range {
 };
 std::array<Range, 256> keywordsOfLength{};
 
-// The scratch entry being written at free.
+// The scratch entry being written at free, on the general way.
 int textPos = 0;    // position of its next character
 int textLen = 0;    // characters stored so far
 bool full = false;  // error 1 reported for this text
@@ -72,17 +83,19 @@ unsigned Byte(char c) {
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
-bool IsLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 bool IsHexLetter(char c) {
   return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+const unsigned char* Piece() {
+  return reinterpret_cast<const unsigned char*>(lineBuf.data());
 }
 
 void MarkLineUsedUp() {
   lineLen = 0;
   linePos = 1;
   lineGoesOn = false;
+  lineBuf[0] = '\0';
 }
 
 // LIO hands out a failed read as the end of the file; the failure is kept
@@ -118,15 +131,47 @@ inline void Advance() {
   }
 }
 
-// Characters that continue an identifier.
-constexpr std::array<bool, 256> kIdentChar = [] {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 256; ++c) {
-    t[static_cast<std::size_t>(c)] =
-        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+// ch := the character at index pos of the piece, after the ones before it
+// were handed out: at pos = lineLen that is the line end's blank or the
+// next piece's first character, as NextChar gives them.
+inline void AdvanceTo(int pos) {
+  if (pos < lineLen) {
+    ch = lineBuf[static_cast<std::size_t>(pos)];
+    linePos = pos + 1;
+  } else {
+    linePos = pos;
+    NextChar();
   }
+}
+
+// The index in lineBuf that ch was taken from, or -1 when ch is no
+// character of the piece (a line end's blank, the end of the file).
+inline int PositionOfCh() {
+  int at = linePos - 1;
+  return at >= 0 && at < lineLen && lineBuf[static_cast<std::size_t>(at)] == ch ? at : -1;
+}
+
+// A run of characters that continues on the next piece cannot be read
+// from this one alone.
+inline bool EndsInPiece(int end) {
+  return end < lineLen || !lineGoesOn;
+}
+
+constexpr auto Table(bool (*member)(int)) {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = member(c);
   return t;
-}();
+}
+
+// Characters that continue an identifier.
+constexpr std::array<bool, 256> kIdentChar = Table([](int c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+});
+// The blanks: every character from 1X to 20X.
+constexpr std::array<bool, 256> kBlank = Table([](int c) { return c >= 1 && c <= ' '; });
+// The characters that a comment's text is searched for: 0X ends the piece.
+constexpr std::array<bool, 256> kCommentStop =
+    Table([](int c) { return c == '(' || c == '*' || c == 0; });
 
 void Error(std::int16_t n) {
   errorHandler(n);
@@ -177,55 +222,123 @@ void EndText() {
   nameEnd = textPos;
 }
 
-// The keyword code of the scratch entry, or ident. The table is ordered
-// by length first, so the search runs over the keywords of the entry's
-// length alone: the same answer in fewer comparisons.
-Symbol Lookup() {
-  // Keywords are capitals of 2 to 10 letters: others need no search.
-  int length = static_cast<int>(Byte(names[free]));
-  if (length < 2 || length > 10 || names[free + 1] < 'A' || names[free + 1] > 'Z')
-    return ident;
-  int l = keywordsOfLength[static_cast<std::size_t>(length)].first;
-  int r = keywordsOfLength[static_cast<std::size_t>(length)].last;
-  int m = 0;
-  while (l <= r) {
-    m = (l + r) / 2;
-    int d = std::memcmp(names + free + 1,
-                        names + keywords[static_cast<std::size_t>(m)].pos + 1,
-                        static_cast<std::size_t>(length));
-    if (d <= 0) r = m - 1;
-    if (d >= 0) l = m + 1;
+// The text of n characters at from, written as the scratch entry. The
+// caller has made sure that it fits. Short texts, the usual ones, are
+// moved in two overlapping words instead of a call.
+inline void StoreText(const unsigned char* from, int n) {
+  char* to = names + free + 1;
+  auto count = static_cast<std::size_t>(n);
+  if (n >= 8 && n <= 16) {
+    std::uint64_t a = 0, b = 0;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + count - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + count - 8, &b, 8);
+  } else if (n >= 4 && n < 8) {
+    std::uint32_t a = 0, b = 0;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + count - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + count - 4, &b, 4);
+  } else if (n > 0 && n < 4) {
+    to[0] = static_cast<char>(from[0]);
+    to[count / 2] = static_cast<char>(from[count / 2]);
+    to[count - 1] = static_cast<char>(from[count - 1]);
+  } else {
+    std::memcpy(to, from, count);
   }
-  return l > r + 1 ? keywords[static_cast<std::size_t>(m)].code : ident;
+  names[free] = static_cast<char>(n);
+  nameEnd = free + 1 + n;
 }
 
-// The common case of an identifier that ends inside the current piece and
-// fits the store: copied in one step. Returns false to take the general way.
-bool QuickIdentifier() {
-  int start = linePos - 1;  // where ch came from, if it came from lineBuf
-  if (start < 0 || start >= lineLen || lineBuf[static_cast<std::size_t>(start)] != ch) {
-    return false;
+// The keyword lengths that begin with each pair of letters: bit n of
+// kKeywordStarts[(first - 'A') * 32 + (second & 31)]. The second letter is
+// taken modulo 32, so a small letter or a digit may share a capital's
+// entry; the table only rules texts out, the search decides.
+constexpr std::array<std::uint16_t, 26 * 32> kKeywordStarts = [] {
+  constexpr std::string_view kTexts[] = {
+      "DO",    "IF",    "IN",    "IS",     "OF",     "OR",     "TO",     "DIV",
+      "END",   "MOD",   "NIL",   "VAR",    "CASE",   "ELSE",   "EXIT",   "LOOP",
+      "THEN",  "TYPE",  "WITH",  "ARRAY",  "BEGIN",  "CONST",  "ELSIF",  "UNTIL",
+      "WHILE", "IMPORT", "MODULE", "RECORD", "REPEAT", "RETURN", "POINTER", "PROCEDURE",
+      "DEFINITION"};
+  std::array<std::uint16_t, 26 * 32> t{};
+  for (std::string_view k : kTexts) {
+    std::size_t i = static_cast<std::size_t>(k[0] - 'A') * 32 + (static_cast<unsigned>(k[1]) & 31);
+    t[i] = static_cast<std::uint16_t>(t[i] | (1u << k.size()));
   }
-  int end = linePos;
-  while (end < lineLen && kIdentChar[Byte(lineBuf[static_cast<std::size_t>(end)])]) ++end;
-  int n = end - start;
-  if (end >= lineLen || n > kMaxTextLength || textPos + n >= kLastPos) return false;
-  std::memcpy(names + textPos, lineBuf.data() + start, static_cast<std::size_t>(n));
-  textPos += n;
-  textLen = n;
-  ch = lineBuf[static_cast<std::size_t>(end)];
-  linePos = end + 1;
-  return true;
+  return t;
+}();
+
+// Texts of up to 8 characters as numbers that compare as the texts do
+// when their lengths are equal: the characters in order, first highest.
+constexpr int kMaxKeyLength = 8;
+std::uint64_t KeyOf(const char* text, int n) {
+  std::uint64_t key = 0;
+  for (int i = 0; i < n; ++i) key = key << 8 | Byte(text[i]);
+  return key;
+}
+// The same from a text with at least 8 characters of the store behind its
+// start, read in one step.
+inline std::uint64_t KeyOfWord(const char* text, int n) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, text, 8);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word >> (64 - 8 * n);
+}
+// The key of each keyword's text in the store (lengths up to 8), made
+// when the keywords are entered.
+std::array<std::uint64_t, kKeywordCount + 1> keywordKeys{};
+
+// The keyword code of the text of n characters at text, or ident, by a
+// binary search of the table. The table is ordered by length first, so
+// the search runs over the keywords of the text's length alone: the same
+// answer in fewer comparisons, each one of two numbers where the length
+// allows. wordRoom: 8 characters of the store can be read from text on.
+inline Symbol Search(const char* text, int n, bool wordRoom) {
+  auto length = static_cast<std::size_t>(n);
+  int l = keywordsOfLength[length].first;
+  int r = keywordsOfLength[length].last;
+  unsigned m = 0;
+  if (n <= kMaxKeyLength) {
+    std::uint64_t key = wordRoom ? KeyOfWord(text, n) : KeyOf(text, n);
+    while (l <= r) {
+      m = static_cast<unsigned>(l + r) / 2;
+      std::uint64_t k = keywordKeys[m];
+      if (key <= k) r = static_cast<int>(m) - 1;
+      if (key >= k) l = static_cast<int>(m) + 1;
+    }
+  } else {
+    while (l <= r) {
+      m = static_cast<unsigned>(l + r) / 2;
+      const char* k = names + keywords[m].pos + 1;
+      int d = 0;
+      for (int i = 0; i < n && d == 0; ++i) {
+        d = static_cast<int>(Byte(text[i])) - static_cast<int>(Byte(k[i]));
+      }
+      if (d <= 0) r = static_cast<int>(m) - 1;
+      if (d >= 0) l = static_cast<int>(m) + 1;
+    }
+  }
+  return l > r + 1 ? keywords[m].code : ident;
 }
 
-void Identifier() {
-  BeginText();
-  if (!QuickIdentifier()) do {
-      PutChar(ch);
-      Advance();
-    } while (kIdentChar[Byte(ch)]);
-  EndText();
-  Symbol code = Lookup();
+// Keywords are capitals of 2 to 10 letters, and the table of their first
+// two letters passes over most other texts without a search.
+inline bool MayBeKeyword(const char* text, int n) {
+  unsigned first = Byte(text[0]) - 'A';
+  if (first > 'Z' - 'A' || static_cast<unsigned>(n - 2) > 8) return false;
+  return ((kKeywordStarts[first * 32 + (Byte(text[1]) & 31)] >> n) & 1) != 0;
+}
+
+inline Symbol Lookup(const char* text, int n, bool wordRoom) {
+  return MayBeKeyword(text, n) ? Search(text, n, wordRoom) : ident;
+}
+
+// The symbol of the scratch entry, a text of n characters at text that
+// may be a keyword, with 8 characters of the store from text on.
+[[gnu::noinline]] void SearchedWord(const char* text, int n) {
+  Symbol code = Search(text, n, true);
   if (code != ident) {
     sym = code;
   } else {
@@ -235,19 +348,54 @@ void Identifier() {
   }
 }
 
-// The value is kept in both radixes while the digits come, since only the
-// suffix after them tells which one applies; so a number of any length is
-// read whole, wrapping modulo 2^32 like a shorter one.
-void Number() {
-  std::uint32_t decimal = 0, hex = 0;
-  bool isHex = false;
+// An identifier or keyword whose text is the scratch entry.
+inline void EndIdentifier() {
+  Symbol code = Lookup(names + free + 1, static_cast<int>(Byte(names[free])),
+                       free + 1 + kMaxKeyLength <= kNameStoreSize);
+  if (code != ident) {
+    sym = code;
+  } else {
+    exported = false;
+    sym = ident;
+    namePos = static_cast<std::int16_t>(free);
+  }
+}
+
+// The general way: one character at a time, across pieces, into a store
+// that may fill.
+[[gnu::noinline]] void SlowIdentifier() {
+  BeginText();
   do {
-    std::uint32_t d = IsDigit(ch) ? Byte(ch) - '0' : (Byte(ch) | 0x20u) - 'a' + 10;
-    isHex = isHex || d >= 10;
-    decimal = decimal * 10 + d;
-    hex = hex * 16 + d;
+    PutChar(ch);
     Advance();
-  } while (IsDigit(ch) || IsHexLetter(ch));
+  } while (kIdentChar[Byte(ch)]);
+  EndText();
+  EndIdentifier();
+}
+
+// Entered with ch a letter.
+inline void Identifier() {
+  int start = PositionOfCh();
+  if (start >= 0) {
+    const unsigned char* piece = Piece();
+    int end = start + 1;
+    while (kIdentChar[piece[end]]) ++end;
+    int n = end - start;
+    if (EndsInPiece(end) && free + 1 + n < kLastPos) {
+      StoreText(piece + start, n);
+      AdvanceTo(end);
+      EndIdentifier();
+      return;
+    }
+  }
+  SlowIdentifier();
+}
+
+// Entered with ch the character after the digits. The value is kept in
+// both radixes while the digits come, since only the suffix after them
+// tells which one applies; so a number of any length is read whole,
+// wrapping modulo 2^32 like a shorter one.
+[[gnu::noinline]] void EndNumber(std::uint32_t decimal, std::uint32_t hex, bool isHex) {
   char suffix = ch;
   if (suffix == 'H' || suffix == 'X') {
     Advance();
@@ -274,14 +422,129 @@ void Number() {
   }
 }
 
-void String() {
-  BeginText();
-  Advance();
-  while (ch != '"' && ch != '\0') {
-    PutChar(ch);
-    Advance();
+// The value of a digit or hexadecimal letter, 16 for any other character.
+inline std::uint32_t DigitValue(unsigned c) {
+  if (c - '0' < 10) return c - '0';
+  unsigned letter = (c | 0x20u) - 'a';
+  return letter < 6 ? letter + 10 : 16;
+}
+
+void Number();
+
+// A number whose digits start at start, the index of ch, and end inside
+// the piece. Numbers that are errors take EndNumber, which reports them at
+// the character the report expects.
+[[gnu::noinline]] void QuickNumber(int start) {
+  const unsigned char* piece = Piece();
+  unsigned c = piece[start] - '0';
+  std::uint32_t decimal = c, hex = c;
+  int end = start + 1;
+  for (c = piece[end] - '0'; c < 10; c = piece[++end] - '0') {
+    decimal = decimal * 10 + c;
+    hex = hex * 16 + c;
   }
-  Advance();
+  bool isHex = false;
+  for (std::uint32_t d = DigitValue(c + '0'); d < 16; d = DigitValue(piece[++end])) {
+    isHex = true;
+    decimal = decimal * 10 + d;
+    hex = hex * 16 + d;
+  }
+  if (end == lineLen) {
+    // The digits end the piece: the general way (from the first digit).
+    linePos = start + 1;
+    ch = static_cast<char>(piece[start]);
+    return Number();
+  }
+  unsigned suffix = piece[end];
+  bool character = suffix == 'X';
+  if (character || suffix == 'H') {
+    std::uint32_t u = hex;
+    if (character && u > 255) {
+      AdvanceTo(end);
+      return EndNumber(decimal, hex, isHex);
+    }
+    radix = 16;
+    sym = number;
+    intVal = static_cast<std::int16_t>(static_cast<std::uint16_t>(u));
+    longVal = static_cast<std::int32_t>(u);
+    auto v = static_cast<std::int32_t>(u);
+    numKind = character ? kByteChar : v <= 127 ? kShortInt : v < 65536 ? kInteger : kLongInt;
+    return AdvanceTo(end + 1);
+  }
+  if (isHex) {
+    AdvanceTo(end);
+    return EndNumber(decimal, hex, isHex);
+  }
+  radix = 10;
+  sym = number;
+  intVal = static_cast<std::int16_t>(static_cast<std::uint16_t>(decimal));
+  longVal = static_cast<std::int32_t>(decimal);
+  auto v = static_cast<std::int32_t>(decimal);
+  numKind = v <= 127 ? kShortInt : v <= 32767 ? kInteger : kLongInt;
+  ch = static_cast<char>(suffix);
+  linePos = end + 1;
+}
+
+// Entered with ch a digit.
+void Number() {
+  std::uint32_t decimal = 0, hex = 0;
+  bool isHex = false;
+  int start = PositionOfCh();
+  if (start >= 0) {
+    const unsigned char* piece = Piece();
+    int end = start;
+    for (std::uint32_t d = DigitValue(piece[end]); d < 16; d = DigitValue(piece[++end])) {
+      isHex = isHex || d >= 10;
+      decimal = decimal * 10 + d;
+      hex = hex * 16 + d;
+    }
+    if (EndsInPiece(end)) {
+      AdvanceTo(end);
+      EndNumber(decimal, hex, isHex);
+      return;
+    }
+    decimal = hex = 0;
+    isHex = false;
+  }
+  do {
+    std::uint32_t d = DigitValue(Byte(ch));
+    isHex = isHex || d >= 10;
+    decimal = decimal * 10 + d;
+    hex = hex * 16 + d;
+    Advance();
+  } while (IsDigit(ch) || IsHexLetter(ch));
+  EndNumber(decimal, hex, isHex);
+}
+
+// Entered with ch the opening quote.
+[[gnu::noinline]] void String() {
+  int quote = PositionOfCh();
+  const void* close = nullptr;
+  if (quote >= 0) {
+    close = std::memchr(lineBuf.data() + quote + 1, '"',
+                        static_cast<std::size_t>(lineLen - quote - 1));
+  }
+  int start = quote + 1;
+  int n = close != nullptr
+              ? static_cast<int>(static_cast<const char*>(close) - lineBuf.data()) - start
+              : 0;
+  if (close != nullptr && free + 1 + n < kLastPos) {
+    // The string ends inside the piece and fits.
+    int kept = nameEnd;
+    StoreText(Piece() + start, n);
+    if (n == 1) nameEnd = kept;  // a character constant leaves nameEnd
+    textLen = n;
+    AdvanceTo(start + n + 1);
+  } else {
+    BeginText();
+    Advance();
+    while (ch != '"' && ch != '\0') {
+      PutChar(ch);
+      Advance();
+    }
+    Advance();
+    if (textLen != 1) EndText();
+  }
   if (textLen == 1) {
     // A character constant, written back in hexadecimal like 41X.
     names[free] = 1;
@@ -291,83 +554,130 @@ void String() {
     longVal = intVal;
     radix = 16;
   } else {
-    EndText();
     sym = string;
     namePos = static_cast<std::int16_t>(free);
   }
 }
 
-// Entered after "(*". Comments nest; the depth is counted, so any depth
-// passes without recursion.
-void Comment() {
-  long depth = 1;
-  while (depth > 0) {
-    if (ch == '\0') {
-      Error(6);
+// Passes over the text of a comment up to its next "(", "*" or 0X, as
+// NextChar would one character at a time.
+inline void SkipCommentText() {
+  int pos = linePos;
+  if (pos < lineLen) {
+    const unsigned char* piece = Piece();
+    while (!kCommentStop[piece[pos]]) ++pos;
+    if (pos < lineLen) {
+      ch = lineBuf[static_cast<std::size_t>(pos)];
+      linePos = pos + 1;
       return;
     }
-    if (ch == '(') {
-      Advance();
-      if (ch == '*') {
+    linePos = lineLen;
+  }
+  NextChar();
+}
+
+// Entered after "(*". Comments nest; the depth is counted, so any depth
+// passes without recursion.
+[[gnu::noinline]] void Comment() {
+  long depth = 1;
+  while (depth > 0) {
+    switch (ch) {
+      case '\0':
+        Error(6);
+        return;
+      case '(':
         Advance();
-        ++depth;
-      }
-    } else if (ch == '*') {
-      Advance();
-      if (ch == ')') {
+        if (ch == '*') {
+          Advance();
+          ++depth;
+        }
+        break;
+      case '*':
         Advance();
-        --depth;
-      }
-    } else {
-      Advance();
+        if (ch == ')') {
+          Advance();
+          --depth;
+        }
+        break;
+      default:
+        SkipCommentText();
+        break;
     }
   }
 }
 
-// A symbol of one character, or 0.
-Symbol Single(char c) {
-  switch (c) {
-    case '+':
-      return plus;
-    case '-':
-      return minus;
-    case '*':
-      return times;
-    case '/':
-      return slash;
-    case '~':
-      return not_;
-    case '&':
-      return and_;
-    case ',':
-      return comma;
-    case ';':
-      return semicolon;
-    case '|':
-      return bar;
-    case '[':
-      return lbrak;
-    case '{':
-      return lbrace;
-    case '^':
-      return arrow;
-    case '#':
-      return neq;
-    case '=':
-      return eql;
-    case ')':
-      return rparen;
-    case ']':
-      return rbrak;
-    case '}':
-      return rbrace;
-    default:
-      return static_cast<Symbol>(0);
+// What a character starts.
+enum Class : std::uint8_t {
+  kNone,    // null
+  kEnd,     // 0X
+  kSpace,   // 1X to 20X
+  kLetter,  // identifier or keyword
+  kDigit,
+  kQuote,
+  kOne,     // a symbol of one character
+  kPair,    // ".", ":", "<", ">": alone or with the character after
+  kParen,
+};
+
+// The symbol of each character that is one alone.
+constexpr std::array<Symbol, 256> kSingle = [] {
+  std::array<Symbol, 256> t{};
+  constexpr std::pair<char, Symbol> kPairs[] = {
+      {'+', plus},  {'-', minus},  {'*', times},  {'/', slash},  {'~', not_},   {'&', and_},
+      {',', comma}, {';', semicolon}, {'|', bar}, {'[', lbrak},  {'{', lbrace}, {'^', arrow},
+      {'#', neq},   {'=', eql},    {')', rparen}, {']', rbrak},  {'}', rbrace}};
+  for (auto [c, s] : kPairs) t[static_cast<unsigned char>(c)] = s;
+  return t;
+}();
+
+constexpr std::array<Class, 256> kClass = [] {
+  std::array<Class, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    Class k = kNone;
+    if (c == 0) {
+      k = kEnd;
+    } else if (c <= ' ') {
+      k = kSpace;
+    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+      k = kLetter;
+    } else if (c >= '0' && c <= '9') {
+      k = kDigit;
+    } else if (kSingle[static_cast<std::size_t>(c)] != 0) {
+      k = kOne;
+    }
+    t[static_cast<std::size_t>(c)] = k;
   }
-}
+  t['"'] = kQuote;
+  t['.'] = t[':'] = t['<'] = t['>'] = kPair;
+  t['('] = kParen;
+  return t;
+}();
+
+// The symbols of ".", ":", "<" and ">" alone and with the character after
+// them ("." and "=").
+constexpr std::array<Symbol, 256> kPairAlone = [] {
+  std::array<Symbol, 256> t{};
+  t['.'] = period;
+  t[':'] = colon;
+  t['<'] = lss;
+  t['>'] = gtr;
+  return t;
+}();
+constexpr std::array<Symbol, 256> kPairBoth = [] {
+  std::array<Symbol, 256> t{};
+  t['.'] = upto;
+  t[':'] = becomes;
+  t['<'] = leq;
+  t['>'] = geq;
+  return t;
+}();
+
+// Below this free position any text of a piece fits the store with room
+// for 8 characters more, so that the quick way needs no test per character.
+constexpr int kQuickTextLimit = kLastPos - 1 - kMaxTextLength - kMaxKeyLength;
 
 // A symbol that is c alone or c followed by second.
-void Pair(char second, Symbol alone, Symbol both) {
+inline void Pair(char second, Symbol alone, Symbol both) {
   Advance();
   if (ch == second) {
     sym = both;
@@ -424,11 +734,162 @@ void Start() {
   std::memset(names, 0, kNameStoreSize);
   for (int i = 0; i < kKeywordCount; ++i) {
     Enter(kKeywords[i].first, kKeywords[i].second, i + 1);
+    int n = static_cast<int>(kKeywords[i].first.size());
+    if (n <= kMaxKeyLength) {
+      keywordKeys[static_cast<std::size_t>(i + 1)] = KeyOf(names + keywords[static_cast<std::size_t>(i + 1)].pos + 1, n);
+    }
     Range& range = keywordsOfLength[kKeywords[i].first.size()];
     if (range.first > range.last) range.first = i + 1;
     range.last = i + 1;
   }
   sym = eof;
+}
+
+// One step of the general way, from any state, across pieces and lines:
+// reads the symbol at ch and returns false, or passes over blanks (the
+// end of a piece among them) or a comment and returns true: the symbol is
+// still to come.
+[[gnu::noinline]] bool GeneralStep() {
+  switch (kClass[Byte(ch)]) {
+    case kEnd:
+      sym = eof;
+      return false;
+    case kSpace:
+      // Up to a piece with characters left, which the quick way passes over.
+      do {
+        NextChar();
+      } while (kBlank[Byte(ch)] && linePos >= lineLen);
+      return true;
+    case kLetter:
+      Identifier();
+      return false;
+    case kDigit:
+      Number();
+      return false;
+    case kQuote:
+      String();
+      return false;
+    case kOne:
+      sym = kSingle[Byte(ch)];
+      Advance();
+      return false;
+    case kPair:
+      Pair(ch == '.' ? '.' : '=', kPairAlone[Byte(ch)], kPairBoth[Byte(ch)]);
+      return false;
+    case kParen:
+      Advance();
+      if (ch != '*') {
+        sym = lparen;
+        return false;
+      }
+      Advance();
+      Comment();
+      return true;
+    case kNone:
+      sym = null;
+      Advance();
+      return false;
+  }
+  return false;
+}
+
+// The common case: a symbol, after the blanks before it, that starts and
+// ends in the piece, read from lineBuf without NextChar. Returns false when
+// the symbol needs the general way; ch and linePos then stand where the
+// blanks end, as NextChar would have left them. Nothing is called on the
+// way here but at its end, so that NextSymbol needs no frame of its own.
+inline bool QuickSymbol() {
+  const unsigned char* piece = Piece();
+  int pos = linePos;  // the index after ch's, when ch is a character of the piece
+  unsigned c = Byte(ch);
+  if (kBlank[c]) {
+    if (pos >= lineLen) return false;
+    while (kBlank[piece[pos]]) ++pos;  // the 0X at lineLen is no blank
+    if (pos == lineLen) {
+      linePos = pos;
+      return false;
+    }
+    c = piece[pos++];
+  } else if (static_cast<unsigned>(pos - 1) >= static_cast<unsigned>(lineLen) ||
+             piece[pos - 1] != c) {
+    return false;  // ch is no character of the piece
+  }
+  // By frequency, tested one after the other: cheaper than a jump.
+  Class kind = kClass[c];
+  if (kind == kLetter) {
+    if (free < kQuickTextLimit) {
+      // Copied into the store while it is scanned; if it reaches the
+      // piece's end, the general way writes the same characters again.
+      char* text = names + free + 1;
+      char* to = text;
+      const unsigned char* from = piece + pos - 1;
+      unsigned next = c;
+      do {
+        *to++ = static_cast<char>(next);
+        next = *++from;
+      } while (kIdentChar[next]);
+      int end = static_cast<int>(from - piece);
+      if (end < lineLen) {
+        int n = static_cast<int>(to - text);
+        text[-1] = static_cast<char>(n);
+        nameEnd = free + 1 + n;
+        ch = static_cast<char>(next);
+        linePos = end + 1;
+        if (MayBeKeyword(text, n)) {
+          SearchedWord(text, n);
+        } else {
+          exported = false;
+          sym = ident;
+          namePos = static_cast<std::int16_t>(free);
+        }
+        return true;
+      }
+      // Back to the identifier's start for the general way.
+      ch = text[0];
+      linePos = end - static_cast<int>(to - text) + 1;
+      return false;
+    }
+  } else if (kind == kOne) {
+    sym = kSingle[c];
+    AdvanceTo(pos);
+    return true;
+  } else if (kind == kPair) {
+    if (pos < lineLen) {
+      unsigned second = piece[pos];
+      bool both = second == (c == '.' ? '.' : '=');
+      sym = both ? kPairBoth[c] : kPairAlone[c];
+      AdvanceTo(pos + (both ? 1 : 0));
+      return true;
+    }
+  } else if (kind == kDigit) {
+    QuickNumber(pos - 1);
+    return true;
+  } else if (kind == kParen) {
+    if (pos < lineLen && piece[pos] != '*') {
+      sym = lparen;
+      AdvanceTo(pos);
+      return true;
+    }
+  } else if (kind == kQuote) {
+    ch = static_cast<char>(c);
+    linePos = pos;
+    String();
+    return true;
+  } else if (kind == kNone) {
+    sym = null;
+    AdvanceTo(pos);
+    return true;
+  }
+  ch = static_cast<char>(c);
+  linePos = pos;
+  return false;
+}
+
+// Where the quick way stopped: the general way, then the quick way again
+// after each passage over blanks or a comment.
+[[gnu::noinline]] void SlowSymbol() {
+  while (GeneralStep() && !QuickSymbol()) {
+  }
 }
 
 }  // namespace
@@ -504,42 +965,7 @@ void NextChar() {
 }
 
 void NextSymbol() {
-  for (;;) {
-    while (ch != '\0' && Byte(ch) <= ' ') Advance();
-    if (ch == '\0') {
-      sym = eof;
-      return;
-    }
-    if (IsLetter(ch)) return Identifier();
-    if (IsDigit(ch)) return Number();
-    switch (ch) {
-      case '"':
-        return String();
-      case '.':
-        return Pair('.', period, upto);
-      case ':':
-        return Pair('=', colon, becomes);
-      case '<':
-        return Pair('=', lss, leq);
-      case '>':
-        return Pair('=', gtr, geq);
-      case '(':
-        Advance();
-        if (ch != '*') {
-          sym = lparen;
-          return;
-        }
-        Advance();
-        Comment();
-        continue;
-      default:
-        break;
-    }
-    Symbol s = Single(ch);
-    sym = s != 0 ? s : null;
-    Advance();
-    return;
-  }
+  if (!QuickSymbol()) SlowSymbol();
 }
 
 void CopyName(std::int16_t position, std::span<char> text) {
