@@ -1,7 +1,13 @@
 #include "lio/lio.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/dos.h"
 #include "runtime/runtime.h"
@@ -71,6 +77,51 @@ void PutBlanks(File f, int n) {
   }
 }
 
+// The length of the run of the avail bytes at from before their first CR
+// or LF, copied to to. The SIMD unit takes 16 bytes at a time while whole
+// blocks can be read before fromEnd and written before toEnd; so bytes
+// after the run may reach to, where they lie behind the 0X that ends the
+// caller's text. maybeZero: a 0X may be among the bytes copied.
+std::size_t CopyRun(const char* from, std::size_t avail, const char* fromEnd, char* to,
+                    const char* toEnd, bool& maybeZero) {
+  std::size_t n = 0;
+#if defined(__SSE2__)
+  auto room = static_cast<std::size_t>(std::min(fromEnd - from, toEnd - to));
+  if (room >= 16) {
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    __m128i zeros = _mm_setzero_si128();
+    for (;;) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), v);
+      zeros = _mm_or_si128(zeros, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+      auto ends = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+      if (ends != 0 || avail - n <= 16) {
+        std::size_t length = ends != 0 ? static_cast<std::size_t>(std::countr_zero(ends)) : 16;
+        n += std::min(length, avail - n);
+        maybeZero = _mm_movemask_epi8(zeros) != 0;
+        return n;
+      }
+      n += 16;
+      if (room - n < 16) break;
+    }
+    maybeZero = _mm_movemask_epi8(zeros) != 0;
+  }
+#else
+  (void)fromEnd;
+  (void)toEnd;
+#endif
+  const char* rest = from + n;
+  std::size_t limit = avail - n;
+  const void* crAt = std::memchr(rest, '\r', limit);
+  if (crAt != nullptr) limit = static_cast<std::size_t>(static_cast<const char*>(crAt) - rest);
+  const void* lfAt = std::memchr(rest, '\n', limit);
+  if (lfAt != nullptr) limit = static_cast<std::size_t>(static_cast<const char*>(lfAt) - rest);
+  std::memcpy(to + n, rest, limit);
+  maybeZero = maybeZero || std::memchr(rest, '\0', limit) != nullptr;
+  return n + limit;
+}
+
 }  // namespace
 
 void Init() {
@@ -89,10 +140,10 @@ void Create(const char* name, File& f, std::int16_t& res) {
   OpenWith(Call::kCreate, name, f, res);
 }
 
-void ReadLine(File f, std::span<char> s) {
-  if (s.empty()) return;
+std::size_t ReadLine(File f, std::span<char> s) {
+  if (s.empty()) return 0;
   s[0] = '\0';
-  if (f->forWriting || s.size() < 2) return;
+  if (f->forWriting || s.size() < 2) return 0;
   // The 0AX of a 0DX 0AX pair may stand at the start of the next block.
   if (f->skipLineFeed) {
     f->skipLineFeed = false;
@@ -101,6 +152,7 @@ void ReadLine(File f, std::span<char> s) {
   }
   const std::size_t max = s.size() - 1;
   std::size_t i = 0;
+  std::size_t zero = max;  // index of the first 0X copied, max while none
   bool ended = false;
   // Copy the run before the next line end a block at a time.
   while (i < max) {
@@ -111,15 +163,13 @@ void ReadLine(File f, std::span<char> s) {
     const char* start = f->buffer + f->bufPos;
     std::size_t avail = static_cast<std::size_t>(f->bufLen - f->bufPos);
     if (avail > max - i) avail = max - i;
-    const void* cr = std::memchr(start, '\r', avail);
-    std::size_t limit =
-        cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start)
-                      : avail;
-    const void* lf = std::memchr(start, '\n', limit);
-    std::size_t n = lf != nullptr
-                        ? static_cast<std::size_t>(static_cast<const char*>(lf) - start)
-                        : limit;
-    std::memcpy(s.data() + i, start, n);
+    bool maybeZero = false;
+    std::size_t n = CopyRun(start, avail, f->buffer + sizeof f->buffer, s.data() + i,
+                            s.data() + s.size(), maybeZero);
+    if (maybeZero && zero == max) {
+      const void* z = std::memchr(s.data() + i, '\0', n);
+      if (z != nullptr) zero = static_cast<std::size_t>(static_cast<const char*>(z) - s.data());
+    }
     i += n;
     f->bufPos = static_cast<std::int16_t>(f->bufPos + n);
     if (n < avail) {
@@ -133,6 +183,7 @@ void ReadLine(File f, std::span<char> s) {
   f->lineEnded = ended || i < max;
   if (ended && i == 0) s[i++] = ' ';
   s[i] = '\0';
+  return zero < i ? zero : i;
 }
 
 bool SkipTextHeader(File f) {

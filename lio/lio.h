@@ -8,6 +8,7 @@
 // record and reported by Close; LIO itself never halts or prints.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -45,8 +46,10 @@ void Create(const char* name, File& f, std::int16_t& res);
 // The next line, without its line end, in s (at most s.size() - 1 characters
 // and a 0X). 0DX 0AX, a lone 0AX and a lone 0DX each end a line. A longer
 // line comes in pieces; an empty line comes as one blank; an empty text
-// means the end of the file.
-void ReadLine(File f, std::span<char> s);
+// means the end of the file. Returns the length of the text, up to its
+// first 0X: a 0X byte of the file ends it there. What s holds after that
+// 0X is not defined.
+std::size_t ReadLine(File f, std::span<char> s);
 
 // For a file just opened for reading: when it is an Oberon text file (the
 // tag F0h 01h or 01h F0h, then the header's length as a 32-bit

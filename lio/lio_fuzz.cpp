@@ -1,5 +1,5 @@
 // ReadLine on arbitrary bytes and capacities, checked against a plain
-// model of the line rules.
+// model of the line rules, with the length it returns.
 #include <unistd.h>
 
 #include <cstdint>
@@ -68,9 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (s[0] != '\0') std::abort();
   } else {
     for (const std::string& want : Model(bytes, cap)) {
-      LIO::ReadLine(file, s);
+      std::size_t n = LIO::ReadLine(file, s);
       if (std::memchr(s.data(), '\0', cap) == nullptr) std::abort();
       if (std::string(s.data()) != std::string(want.c_str())) std::abort();
+      if (n != std::strlen(s.data())) std::abort();
     }
     for (int k = 0; k < 2; ++k) {  // the end repeats
       LIO::ReadLine(file, s);

@@ -91,6 +91,58 @@ TEST(LIO, LongLinesComeInPieces) {
   EXPECT_EQ(ended, (std::vector<bool>{false, true, true}));
 }
 
+// The length ReadLine returns is that of the text up to its first 0X, for
+// lines and 0X bytes at every offset around the 16-byte steps of the copy,
+// near the block's end and the array's end.
+TEST(LIO, ReadLineGivesTheTextsLengthUpToItsFirstZero) {
+  TempDir dir;
+  std::string bytes;
+  std::vector<std::pair<std::string, std::size_t>> want;  // each line's text and length
+  for (std::size_t n = 0; n < 70; ++n) {
+    std::string line;
+    for (std::size_t k = 0; k < n; ++k) line += static_cast<char>('a' + k % 26);
+    bytes += line + (n % 3 == 0 ? "\r\n" : n % 3 == 1 ? "\n" : "\r");
+    want.emplace_back(n == 0 ? " " : line, n == 0 ? 1 : n);
+    for (std::size_t z = 0; z < n; z += 5) {
+      std::string withZero = line;
+      withZero[z] = '\0';
+      bytes += withZero + "\n";
+      want.emplace_back(line.substr(0, z), z);
+    }
+  }
+  while (bytes.size() < 9000) {  // across blocks: the same again
+    std::string again = bytes;
+    bytes += again;
+    auto copy = want;
+    want.insert(want.end(), copy.begin(), copy.end());
+  }
+  LIO::File f = nullptr;
+  std::int16_t res = 1;
+  LIO::Open(dir.Write("f", bytes).c_str(), f, res);
+  std::array<char, 256> s{};
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    std::size_t n = LIO::ReadLine(f, s);
+    ASSERT_EQ(n, want[k].second) << k;
+    ASSERT_EQ(std::string(s.data()), want[k].first) << k;
+  }
+  EXPECT_EQ(LIO::ReadLine(f, s), 0u);
+  LIO::Close(f);
+
+  // Pieces of a long line fill the array (and when the last one does, the
+  // line end comes as a blank); small arrays take the same way.
+  for (std::size_t cap : {2u, 3u, 17u, 18u, 33u, 256u}) {
+    LIO::Open(dir.Write("f", std::string(300, 'x') + "\r\ny").c_str(), f, res);
+    std::vector<char> t(cap);
+    std::string all;
+    for (std::size_t n = LIO::ReadLine(f, t); n != 0 && t[0] != 'y'; n = LIO::ReadLine(f, t)) {
+      EXPECT_EQ(n, std::string(t.data()).size()) << cap;
+      all += t.data();
+    }
+    EXPECT_EQ(all, std::string(300, 'x') + (300 % (cap - 1) == 0 ? " " : "")) << cap;
+    LIO::Close(f);
+  }
+}
+
 TEST(LIO, ReadLineOnWriterOrTinyArrayConsumesNothing) {
   TempDir dir;
   std::string path = dir.Write("f", "abc\n");
@@ -98,7 +150,7 @@ TEST(LIO, ReadLineOnWriterOrTinyArrayConsumesNothing) {
   std::int16_t res;
   LIO::Open(path.c_str(), f, res);
   std::array<char, 1> one{'x'};
-  LIO::ReadLine(f, one);
+  EXPECT_EQ(LIO::ReadLine(f, one), 0u);
   EXPECT_EQ(one[0], '\0');
   std::array<char, 8> s{};
   LIO::ReadLine(f, s);

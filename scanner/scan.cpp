@@ -99,10 +99,11 @@ void MarkLineUsedUp() {
 }
 
 // LIO hands out a failed read as the end of the file; the failure is kept
-// for CloseSource.
-void ReadLine(std::span<char> s) {
-  LIO::ReadLine(source, s);
+// for CloseSource. Returns the text's length up to its first 0X.
+std::size_t ReadLine(std::span<char> s) {
+  std::size_t n = LIO::ReadLine(source, s);
   if (source->bufLen < 0 && readError == 0) readError = source->bufLen;
+  return n;
 }
 
 // Passes over the pieces of the current line still to come.
@@ -115,8 +116,8 @@ void SkipRestOfLine() {
 void ReadPiece() {
   linePos = 0;
   lineBuf[0] = '\0';
-  if (source != nullptr) ReadLine(lineBuf);
-  lineLen = static_cast<int>(strnlen(lineBuf.data(), lineBuf.size()));
+  lineLen = source != nullptr ? static_cast<int>(ReadLine(lineBuf)) : 0;
+  lineBuf[static_cast<std::size_t>(lineLen)] = '\0';  // a 0X inside the line ends it here
   lineGoesOn = source != nullptr && !source->lineEnded;
   // A 0X inside the line ends it: the rest of the line is not seen.
   if (lineGoesOn && lineLen < kLineCap - 1) SkipRestOfLine();
