@@ -9,6 +9,17 @@ namespace {
 
 constexpr std::string_view kColumn = "           ";  // entries start in column 11
 
+// A set of symbols as the bits of a word: symbol s is bit s mod 64, which
+// is one bit for each of the codes 1 to 64.
+static_assert(Scan::kSymbolCount == 64);
+constexpr std::uint64_t Bit(int sym) {
+  return std::uint64_t{1} << (static_cast<unsigned>(sym) & 63);
+}
+// The symbols that end a simple statement.
+constexpr std::uint64_t kStatementEnds = Bit(Scan::eof) | Bit(Scan::semicolon) |
+                                         Bit(Scan::end) | Bit(Scan::else_) |
+                                         Bit(Scan::elsif) | Bit(Scan::until) | Bit(Scan::bar);
+
 // Writes a section header on its own line and starts the entries' column.
 void Header(std::string_view keyword) {
   LIO::WriteString(out, keyword);
@@ -281,13 +292,11 @@ void StatSeq() {
         break;
       case Scan::ident:
         // An assignment or a call, to the end of the statement; a '|' ends
-        // it too, so that the next arm of a CASE is read as an arm.
+        // it too, so that the next arm of a CASE is read as an arm. The
+        // symbols that end it are one set, tested in one step.
         do {
           Scan::NextSymbol();
-        } while (Scan::sym != Scan::eof && Scan::sym != Scan::semicolon &&
-                 Scan::sym != Scan::end && Scan::sym != Scan::else_ &&
-                 Scan::sym != Scan::elsif && Scan::sym != Scan::until &&
-                 Scan::sym != Scan::bar);
+        } while ((kStatementEnds & Bit(Scan::sym)) == 0);
         break;
       default:
         return;

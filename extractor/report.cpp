@@ -13,8 +13,6 @@ namespace Tarnel {
 
 namespace {
 
-int nesting = 0;
-
 void WriteSymbol(std::int16_t sym) {
   std::array<char, 80> text{};
   ScanX::SymbolText(sym, text);
@@ -67,17 +65,8 @@ void Chksym(Scan::Symbol sym) {
   }
 }
 
-Nesting::Nesting(std::string_view label) : refused_(nesting >= kMaxNesting) {
-  ++nesting;
-  if (refused_) Error(label);
-}
-
-Nesting::~Nesting() {
-  --nesting;
-}
-
-int Nesting::Depth() {
-  return nesting;
+void Nesting::Refuse(std::string_view label) {
+  Error(label);
 }
 
 }  // namespace Tarnel

@@ -79,15 +79,22 @@ void Chksym(Scan::Symbol sym);
 // the rule returns at once: nothing deeper is read.
 class Nesting {
  public:
-  explicit Nesting(std::string_view label);
-  ~Nesting();
+  // Inline: the reader takes a level for every expression, factor and
+  // statement sequence, and the count is all that it usually costs.
+  explicit Nesting(std::string_view label) : refused_(depth_ >= kMaxNesting) {
+    ++depth_;
+    if (refused_) Refuse(label);
+  }
+  ~Nesting() { --depth_; }
   Nesting(const Nesting&) = delete;
   Nesting& operator=(const Nesting&) = delete;
   bool refused() const { return refused_; }
   // The levels held now: 0 between runs of the reader.
-  static int Depth();
+  static int Depth() { return depth_; }
 
  private:
+  static void Refuse(std::string_view label);
+  static inline int depth_ = 0;
   bool refused_;
 };
 
