@@ -3,14 +3,19 @@
 // then reads keys and shows their codes, until 'q' (a normal end with the
 // screen restore), 'r' (a return from main), 'h' (a halt) or a signal
 // ends it; 'l' reads a line,
-// 'p' shows a page of lines and 's' scrolls it by one line.
+// 'p' shows a page of lines and 's' scrolls it by one line; 't' shows a
+// page of text as the viewer does (every row different, 79 characters,
+// on a screen cleared in the page attribute), 'd' and 'u' move it down and
+// up by one line.
 //
 //   console_probe [--pid FILE] [--line CAPACITY]
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/screen.h"
@@ -20,6 +25,7 @@
 namespace {
 
 constexpr std::int16_t kKeyRow = 20, kLineRow = 14, kResultRow = 15, kStatusRow = 24;
+constexpr std::string_view kStatus = "q quit  h halt  l line  p page  s scroll";
 
 std::string Hex(unsigned char c) {
   std::array<char, 4> buf{};
@@ -78,6 +84,31 @@ void ShowPage(int top) {
   Screen::attr = 7;
 }
 
+// Line n of the text: its number, then words that differ from line to
+// line, 79 characters in all, the last of them no blank.
+std::string TextLine(int n) {
+  static const char* const kWords[] = {"page",  "screen", "line",   "viewer", "cursor",
+                                       "text",  "scroll", "window", "column", "record",
+                                       "value", "buffer", "search", "module", "file"};
+  std::string line = "Line " + std::to_string(n) + ":";
+  for (unsigned i = 0; line.size() < 79; ++i) {
+    line += " ";
+    line += kWords[(static_cast<unsigned>(n) * 7 + i * i * 3 + i) % std::size(kWords)];
+  }
+  line.resize(79);
+  if (line.back() == ' ') line.back() = '.';
+  return line;
+}
+
+void ShowText(int top) {
+  Screen::attr = 0x1F;
+  for (std::int16_t row = 0; row < kStatusRow; ++row) {
+    std::string line = TextLine(top + row);
+    Screen::WriteSpan(line, 0, static_cast<std::int16_t>(line.size()), row, 0);
+  }
+  Screen::attr = 7;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,7 +131,7 @@ int main(int argc, char** argv) {
   Screen::CursorOff();
   ShowCharacterSet();
   Screen::WriteAt(Screen::colour ? "colour" : "monochrome", 22, 0);
-  Screen::WriteInverseAt("q quit  h halt  l line  p page  s scroll", kStatusRow, 0);
+  Screen::WriteInverseAt(kStatus, kStatusRow, 0);
   int count = 0, top = 1;
   for (;;) {
     char ch = 0;
@@ -126,6 +157,16 @@ int main(int argc, char** argv) {
       continue;
     } else if (ch == 's') {
       ShowPage(++top);
+      continue;
+    } else if (ch == 't') {
+      Screen::attr = 0x1F;
+      Screen::Clear();
+      ShowText(top = 1);
+      Screen::WriteInverseAt(kStatus, kStatusRow, 0);
+      continue;
+    } else if (ch == 'd' || ch == 'u') {
+      top = std::max(1, ch == 'd' ? top + 1 : top - 1);
+      ShowText(top);
       continue;
     }
     ++count;

@@ -282,8 +282,8 @@ TEST_F(TerminalTest, OnlyWhatChangedIsSent) {
     std::string shows;
     std::size_t atMost;  // bytes sent
   };
-  // A full page is more than 24 x 35 bytes; a scroll by one line is the
-  // terminal's scroll and one new line.
+  // A full page is more than 24 x 35 bytes; a scroll by one line costs no
+  // more than the terminal's scroll and one new line.
   const Step steps[] = {{"s", 23, "Line 25" + tail, 200},
                         {"s", 0, "Line 3" + tail, 200},
                         {"x", kKeyRow, "key 1: 78", 100}};
@@ -298,6 +298,163 @@ TEST_F(TerminalTest, OnlyWhatChangedIsSent) {
         TmuxSession::WaitFor([&] { return !testsupport::ReadFile(file).empty(); }));
     EXPECT_LE(testsupport::ReadFile(file).size(), step.atMost) << step.key;
   }
+}
+
+// The probe's text page ('t'), moved a line down ('d') and up ('u') as the
+// viewer moves its page.
+std::string TextRowStart(int line) {
+  return "Line " + std::to_string(line) + ":";
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+struct ScrollCase {
+  const char* term;
+  int colours;  // 16, 8 (bright white is bold white), or 0 (monochrome)
+  std::size_t downAtMost, upAtMost;  // bytes for a line down and a line up
+};
+
+class TerminalScrollTest : public TerminalTest,
+                           public ::testing::WithParamInterface<ScrollCase> {
+ protected:
+  // Waits until the page shows lines from top on.
+  bool WaitForTop(int top) const {
+    return TmuxSession::WaitFor([&] {
+      auto rows = tmux->Rows();
+      return rows.size() > 23 && StartsWith(rows[0], TextRowStart(top)) &&
+             StartsWith(rows[23], TextRowStart(top + 23));
+    });
+  }
+  // Every row of the page in the page's colours, the status line in its
+  // own, and the cursor hidden.
+  void ExpectColours(const ScrollCase& c) const {
+    auto cells = tmux->Cells();
+    ASSERT_GE(cells.size(), 25u);
+    for (std::size_t row = 0; row < 25; ++row) {
+      std::string where = std::string(c.term) + " row " + std::to_string(row);
+      bool status = row == 24;
+      ASSERT_GE(cells[row].size(), status ? 40u : 70u) << where;
+      for (std::size_t col = 0; col < (status ? 40u : cells[row].size()); ++col) {
+        const auto& cell = cells[row][col];
+        bool blank = cell.glyph == " ";
+        if (c.colours > 0) {
+          EXPECT_EQ(cell.bg, status ? 7 : 4) << where << " col " << col;
+          if (!blank) {
+            int bright = c.colours == 16 ? 15 : 7;
+            EXPECT_EQ(cell.fg, status ? 0 : bright) << where << " col " << col;
+            EXPECT_EQ(cell.bold, !status && c.colours == 8) << where << " col " << col;
+          }
+        } else {
+          EXPECT_EQ(cell.reverse, status) << where << " col " << col;
+          if (!blank) {
+            EXPECT_EQ(cell.bold, !status) << where << " col " << col;
+          }
+        }
+      }
+    }
+    if (std::string(c.term) != "vt100") {  // it cannot hide the cursor
+      EXPECT_EQ(tmux->Format("#{cursor_flag}"), "0");
+    }
+  }
+};
+
+void PrintTo(const ScrollCase& c, std::ostream* os) {
+  *os << c.term;
+}
+
+TEST_P(TerminalScrollTest, ALineDownOrUpIsTheTerminalsScrollAndOneNewLine) {
+  const ScrollCase& c = GetParam();
+  testsupport::TempDir dir;
+  StartProbe(c.term);
+  tmux->Keys({"t"});
+  ASSERT_TRUE(WaitForTop(1)) << Dump();
+  const auto first = tmux->Rows();
+  ExpectColours(c);
+  struct Step {
+    std::string key;
+    int top;  // the page's first line afterwards
+  };
+  const Step steps[] = {{"d", 2}, {"d", 3}, {"u", 2}, {"u", 1}};
+  int n = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.key + " to line " + std::to_string(step.top));
+    auto before = tmux->Rows();
+    std::string file = dir / std::to_string(++n);
+    tmux->Record(file);
+    tmux->Keys({step.key});
+    ASSERT_TRUE(WaitForTop(step.top)) << Dump();
+    tmux->StopRecording();
+    ASSERT_TRUE(
+        TmuxSession::WaitFor([&] { return !testsupport::ReadFile(file).empty(); }));
+    EXPECT_LE(testsupport::ReadFile(file).size(),
+              step.key == "d" ? c.downAtMost : c.upAtMost);
+    // The rows that stay on the page moved by one; the new one is whole.
+    auto after = tmux->Rows();
+    bool down = step.key == "d";
+    for (std::size_t r = 0; r < 23; ++r) {
+      EXPECT_EQ(after[down ? r : r + 1], before[down ? r + 1 : r]) << "row " << r;
+    }
+    EXPECT_EQ(Trim(after[down ? 23 : 0]).size(), 79u);
+    EXPECT_EQ(after[24], before[24]);
+    ExpectColours(c);
+  }
+  EXPECT_EQ(tmux->Rows(), first);
+}
+
+// tmux-256color, the viewer's usual terminal, to the figures its page
+// keeps to (a line down 128 bytes, up 144); the others with the
+// sequences of their own.
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalScrollTest,
+                         ::testing::Values(ScrollCase{"tmux-256color", 16, 128, 144},
+                                           ScrollCase{"xterm-256color", 16, 140, 150},
+                                           ScrollCase{"screen", 8, 140, 150},
+                                           ScrollCase{"vt100", 0, 140, 150}),
+                         [](const auto& p) {
+                           std::string name = p.param.term;
+                           for (char& ch : name) {
+                             if (ch == '-') ch = '_';
+                           }
+                           return name;
+                         });
+
+// Stopped with Ctrl+Z and brought back with fg, the probe shows its
+// screen as it was, after scrolls too, and goes on.
+TEST_F(TerminalTest, AfterAStopTheScreenComesBackAsItWas) {
+  tmux = std::make_unique<TmuxSession>("PS1='$ ' exec bash --norc --noprofile -i");
+  ASSERT_TRUE(tmux->started());
+  ASSERT_TRUE(tmux->WaitForRow(0, "$")) << Dump();
+  tmux->Literal(ProbeCommand("tmux-256color"));
+  tmux->Keys({"Enter"});
+  ASSERT_TRUE(tmux->WaitForRow(kStatusRow, kStatus)) << Dump();
+  tmux->Keys({"t", "d", "d", "d", "u"});
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return StartsWith(Row(0), TextRowStart(3)); }))
+      << Dump();
+  auto rows = tmux->Rows();
+  auto cells = tmux->Cells();
+  tmux->Keys({"C-z"});
+  ASSERT_TRUE(TmuxSession::WaitFor([&] {
+    return Dump().find("Stopped") != std::string::npos;
+  })) << Dump();
+  EXPECT_EQ(tmux->Format("#{alternate_on}"), "0");
+  tmux->Literal("fg");
+  tmux->Keys({"Enter"});
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return tmux->Rows() == rows; })) << Dump();
+  EXPECT_EQ(tmux->Format("#{alternate_on}"), "1");
+  auto back = tmux->Cells();
+  ASSERT_EQ(back.size(), cells.size());
+  for (std::size_t r = 0; r < cells.size(); ++r) {
+    ASSERT_EQ(back[r].size(), cells[r].size()) << "row " << r;
+    for (std::size_t col = 0; col < cells[r].size(); ++col) {
+      EXPECT_EQ(back[r][col].fg, cells[r][col].fg) << r << "," << col;
+      EXPECT_EQ(back[r][col].bg, cells[r][col].bg) << r << "," << col;
+    }
+  }
+  tmux->Keys({"d"});
+  ASSERT_TRUE(TmuxSession::WaitFor([&] { return StartsWith(Row(0), TextRowStart(4)); }))
+      << Dump();
+  EXPECT_EQ(tmux->Rows()[22], rows[23]);
 }
 
 // How a run ends, and what the shell then shows.

@@ -10,9 +10,15 @@
 #include <climits>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
@@ -27,13 +33,15 @@ SCREEN* screen = nullptr;
 bool open = false;
 bool colour = false;
 
-// What was last sent, to send only the cells that changed.
-std::array<unsigned char, kBytes> shown{};
-bool shownValid = false;
-bool clearFirst = false;
-
-// The glyph of each byte that the locale can show, '?' otherwise.
-std::array<wchar_t, 256> glyphs{};
+// The glyph of each byte: the bytes that show it in the locale and, for
+// ncurses' copy of the screen, the wide character; '?' where the locale
+// has no single-column glyph for it.
+struct Glyph {
+  std::array<char, MB_LEN_MAX> bytes{};
+  std::size_t size = 0;
+};
+std::array<Glyph, 256> glyphs{};
+std::array<wchar_t, 256> wideGlyphs{};
 
 // Colour pairs, made as attributes come up: one per (foreground 0-15,
 // background 0-7) of the PC.
@@ -46,6 +54,68 @@ int pairLimit = 0;
 constexpr std::array<short, 8> kPcToCurses = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
                                               COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                               COLOR_YELLOW, COLOR_WHITE};
+
+// What the terminal description offers for drawing; null where it has
+// nothing.
+struct Capabilities {
+  const char *cup, *home, *cr, *hpa, *vpa;
+  const char *cuf, *cuf1, *cub, *cub1, *cuu, *cuu1, *cud, *cud1;
+  const char *csr, *ind, *indn, *ri, *rin, *il, *il1, *dl, *dl1;
+  const char *clear, *ed, *el, *ech;
+  const char *sgr0, *op, *bold, *rev, *smul, *blink;
+  const char *setaf, *setab, *setf, *setb;
+  const char *smam, *rmam, *ich, *ich1, *smir, *rmir, *rmcup;
+  bool am, xenl, msgr, bce;
+  bool lineFeedDown;         // cud1 is a line feed
+  std::size_t shortestStep;  // no move to the right is shorter
+  bool sixteen;              // bright foregrounds are colours 8-15
+  bool sgr0ClearsColours;    // ECMA-48 SGR 0: the colours go back too
+};
+Capabilities caps{};
+
+// How a cell's attribute shows: the terminal's colour numbers (-1 its
+// default colour) and video attributes.
+struct Pen {
+  int fg = -1, bg = -1;
+  bool bold = false, underline = false, reverse = false, blink = false;
+  bool operator==(const Pen&) const = default;
+};
+std::array<Pen, 256> pens{};
+
+// ncurses' cell for each character and attribute, made per attribute as
+// it comes up.
+std::array<std::unique_ptr<std::array<cchar_t, 256>>, 256> cursesCells{};
+
+// What the terminal shows, cell by cell (character | attribute << 8), as
+// this presenter wrote it, and the grid to show next. kBlank is a cell as
+// the terminal clears or scrolls it in, in its default colours, which no
+// cell of the grid is.
+constexpr int kBlank = -1;
+constexpr int kCells = kRows * kCols;
+std::array<int, kCells> shown{};
+std::array<int, kCells> next{};
+bool clearFirst = false;  // the terminal's content is not known
+
+std::size_t At(int row, int col) {
+  return static_cast<std::size_t>(row) * kCols + static_cast<std::size_t>(col);
+}
+
+// ncurses keeps a copy of what the screen should show, for the screens it
+// draws by itself (after the program is resumed from a stop, or when it
+// finds its window changed while waiting for a key); the copy follows
+// what this presenter sends. What the copy holds, in the same form.
+std::array<int, kCells> copied{};
+
+// The terminal's pen and cursor as the output so far leaves them; the
+// cursor's row and column are -1 when they are not known (after a write
+// into the last column, a scroll region, or between two presents with the
+// cursor hidden).
+Pen pen;
+int cursorAtRow = -1, cursorAtCol = -1;
+int termRows = 0, termCols = 0;
+
+// The output of one present, written at once.
+std::string out;
 
 // The terminal as it was found, for Close and for the signal path.
 struct SavedModes {
@@ -127,35 +197,75 @@ void AddReset(const char* capability) {
 
 void MakeGlyphs() {
   std::mbstate_t state{};
-  std::array<char, MB_LEN_MAX> buf{};
   for (int b = 0; b < 256; ++b) {
     auto wc = static_cast<wchar_t>(Cp437::ToUnicode(static_cast<unsigned char>(b)));
+    Glyph& g = glyphs[static_cast<std::size_t>(b)];
     state = {};
-    bool shows = std::wcrtomb(buf.data(), wc, &state) != static_cast<std::size_t>(-1);
-    glyphs[static_cast<std::size_t>(b)] = shows ? wc : L'?';
+    std::size_t n = std::wcrtomb(g.bytes.data(), wc, &state);
+    if (n == static_cast<std::size_t>(-1) || wcwidth(wc) != 1) {
+      wc = L'?';
+      g.bytes[0] = '?';
+      n = 1;
+    }
+    g.size = n;
+    wideGlyphs[static_cast<std::size_t>(b)] = wc;
   }
+}
+
+const char* Cap(const char* name) {
+  const char* s = tigetstr(name);
+  return Capable(s) && *s != '\0' ? s : nullptr;
+}
+
+void ReadCapabilities() {
+  Capabilities& c = caps;
+  c.cup = Cap("cup"), c.home = Cap("home"), c.cr = Cap("cr");
+  c.hpa = Cap("hpa"), c.vpa = Cap("vpa");
+  c.cuf = Cap("cuf"), c.cuf1 = Cap("cuf1"), c.cub = Cap("cub"), c.cub1 = Cap("cub1");
+  c.cuu = Cap("cuu"), c.cuu1 = Cap("cuu1"), c.cud = Cap("cud"), c.cud1 = Cap("cud1");
+  c.csr = Cap("csr"), c.ind = Cap("ind"), c.indn = Cap("indn");
+  c.ri = Cap("ri"), c.rin = Cap("rin");
+  c.il = Cap("il"), c.il1 = Cap("il1"), c.dl = Cap("dl"), c.dl1 = Cap("dl1");
+  c.clear = Cap("clear"), c.ed = Cap("ed"), c.el = Cap("el"), c.ech = Cap("ech");
+  c.sgr0 = Cap("sgr0"), c.op = Cap("op");
+  c.bold = Cap("bold"), c.rev = Cap("rev"), c.smul = Cap("smul"), c.blink = Cap("blink");
+  c.setaf = Cap("setaf"), c.setab = Cap("setab"), c.setf = Cap("setf"),
+  c.setb = Cap("setb");
+  c.smam = Cap("smam"), c.rmam = Cap("rmam");
+  c.ich = Cap("ich"), c.ich1 = Cap("ich1"), c.smir = Cap("smir"), c.rmir = Cap("rmir");
+  c.rmcup = Cap("rmcup");
+  c.am = tigetflag("am") > 0;
+  c.xenl = tigetflag("xenl") > 0;
+  c.msgr = tigetflag("msgr") > 0;
+  c.bce = tigetflag("bce") > 0;
+  c.lineFeedDown = c.cud1 != nullptr && std::strcmp(c.cud1, "\n") == 0;
+  c.sgr0ClearsColours = c.sgr0 != nullptr && (std::strstr(c.sgr0, "\033[m") != nullptr ||
+                                              std::strstr(c.sgr0, "\033[0m") != nullptr);
 }
 
 void StartColours() {
   colour = false;
   if (!has_colors() || start_color() != OK || COLORS < 8) return;
+  if ((caps.setaf == nullptr || caps.setab == nullptr) &&
+      (caps.setf == nullptr || caps.setb == nullptr)) {
+    return;  // colour pairs only, which this presenter does not send
+  }
   colour = true;
+  caps.sixteen = COLORS >= 16;
   pairLimit = std::min(COLOR_PAIRS - 1, 255);
+  // Pair 0 is the terminal's own colours, so that ncurses clears the
+  // screen with one sequence; every cell of the grid has a pair of its
+  // own, 07h too, and shows its colours on any terminal background.
+  use_default_colors();
 }
 
 // The pair for a PC foreground and background, made on first use; pair 0
 // (the terminal's default colours) when the terminal has no more.
-short PairOf(int fg, int bg, attr_t& extra) {
-  short cfg = kPcToCurses[static_cast<std::size_t>(fg & 7)];
-  if ((fg & 8) != 0) {
-    if (COLORS >= 16) {
-      cfg = static_cast<short>(cfg + 8);
-    } else {
-      extra |= A_BOLD;  // bright foreground on an eight-colour terminal
-    }
-  }
+short PairOf(int fg, int bg) {
   short& pair = pairs[static_cast<std::size_t>(fg)][static_cast<std::size_t>(bg)];
   if (pair == 0 && nextPair <= pairLimit) {
+    short cfg = kPcToCurses[static_cast<std::size_t>(fg & 7)];
+    if ((fg & 8) != 0 && caps.sixteen) cfg = static_cast<short>(cfg + 8);
     if (init_pair(static_cast<short>(nextPair), cfg,
                   kPcToCurses[static_cast<std::size_t>(bg)]) == OK) {
       pair = static_cast<short>(nextPair++);
@@ -164,33 +274,529 @@ short PairOf(int fg, int bg, attr_t& extra) {
   return pair;
 }
 
-void DrawCell(int row, int col, unsigned char ch, unsigned char attribute) {
-  attr_t attrs = A_NORMAL;
-  short pair = 0;
-  int fg = attribute & 0x0F, bg = (attribute >> 4) & 0x07;
-  if ((attribute & 0x80) != 0) attrs |= A_BLINK;  // the PC's default use of bit 7
-  wchar_t glyph = glyphs[ch];
-  if (colour) {
-    pair = PairOf(fg, bg, attrs);
-  } else {
-    // Monochrome, as the PC's monochrome adapter showed attributes: only
-    // black on light grey is reverse, a blue foreground is underlined,
-    // every other colour is plain; bit 3 is the bright (bold) one.
-    int look = attribute & 0x77;
-    if (look == 0x00) glyph = L' ';  // black on black: nothing shows
-    if (look == 0x70) {
-      attrs |= A_REVERSE;
-    } else if ((look & 0x07) == 0x01) {
-      attrs |= A_UNDERLINE;
+// The terminal's number of a PC colour.
+int ColourNumber(int pc, bool bright) {
+  int n = caps.setaf != nullptr ? kPcToCurses[static_cast<std::size_t>(pc)] : pc;
+  return bright && caps.sixteen ? n + 8 : n;
+}
+
+void MakePens() {
+  for (int a = 0; a < 256; ++a) {
+    Pen& p = pens[static_cast<std::size_t>(a)];
+    int fg = a & 0x0F, bg = (a >> 4) & 0x07;
+    p = Pen{};
+    p.blink = (a & 0x80) != 0;  // the PC's default use of bit 7
+    if (colour) {
+      p.fg = ColourNumber(fg & 7, (fg & 8) != 0);
+      p.bg = ColourNumber(bg, false);
+      p.bold = (fg & 8) != 0 && !caps.sixteen;  // bright on an eight-colour terminal
+    } else {
+      // Monochrome, as the PC's monochrome adapter showed attributes: only
+      // black on light grey is reverse, a blue foreground is underlined,
+      // every other colour is plain; bit 3 is the bright (bold) one.
+      int look = a & 0x77;
+      p.reverse = look == 0x70;
+      p.underline = look != 0x70 && (look & 0x07) == 0x01;
+      p.bold = (fg & 8) != 0;
     }
-    if ((fg & 8) != 0) attrs |= A_BOLD;
   }
-  std::array<wchar_t, 2> text = {glyph, L'\0'};
-  cchar_t cell{};
-  setcchar(&cell, text.data(), attrs, pair, nullptr);
-  // The last cell of the terminal cannot advance the cursor: an error
-  // that leaves the cell written.
-  mvwadd_wch(stdscr, row, col, &cell);
+}
+
+// Black on black shows nothing on a monochrome adapter.
+unsigned char Shows(unsigned char ch, unsigned char attribute) {
+  return !colour && (attribute & 0x77) == 0 ? ' ' : ch;
+}
+
+const cchar_t& CursesCell(int cell) {
+  auto ch = static_cast<unsigned char>(cell & 0xFF);
+  auto attribute = static_cast<unsigned char>(cell >> 8);
+  auto& table = cursesCells[attribute];
+  if (!table) {
+    table = std::make_unique<std::array<cchar_t, 256>>();
+    const Pen& p = pens[attribute];
+    attr_t attrs = A_NORMAL;
+    if (p.bold) attrs |= A_BOLD;
+    if (p.underline) attrs |= A_UNDERLINE;
+    if (p.reverse) attrs |= A_REVERSE;
+    if (p.blink) attrs |= A_BLINK;
+    short pair = colour ? PairOf(attribute & 0x0F, (attribute >> 4) & 0x07) : 0;
+    for (int b = 0; b < 256; ++b) {
+      std::array<wchar_t, 2> text = {
+          wideGlyphs[Shows(static_cast<unsigned char>(b), attribute)], L'\0'};
+      setcchar(&(*table)[static_cast<std::size_t>(b)], text.data(), attrs, pair, nullptr);
+    }
+  }
+  return (*table)[ch];
+}
+
+// --- output ---
+
+int PutByte(int c) {
+  out.push_back(static_cast<char>(c));
+  return c;
+}
+
+// A capability, with its padding interpreted where it has any.
+void Send(const std::string& s) {
+  if (s.find("$<") == std::string::npos) {
+    out += s;
+  } else {
+    tputs(s.c_str(), 1, PutByte);
+  }
+}
+
+// A capability with its parameters, worked out once for each value: the
+// same few hundred motions and colours come up in every present.
+struct Formatted {
+  const char* cap;
+  int a, b;
+  bool operator==(const Formatted&) const = default;
+};
+struct FormattedHash {
+  std::size_t operator()(const Formatted& f) const {
+    return std::hash<const char*>{}(f.cap) ^ static_cast<std::size_t>(f.a) * 31u ^
+           static_cast<std::size_t>(f.b) * 131071u;
+  }
+};
+std::unordered_map<Formatted, std::string, FormattedHash> formatted;
+
+const std::string& Param(const char* cap, int a, int b = 0) {
+  static const std::string kNone;
+  if (cap == nullptr) return kNone;
+  auto [it, made] = formatted.try_emplace({cap, a, b});
+  if (made) {
+    const char* s = tiparm(cap, a, b);
+    if (s != nullptr) it->second = s;
+  }
+  return it->second;
+}
+
+std::string Times(const char* cap, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += cap;
+  return s;
+}
+
+void Flush() {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = ::write(STDOUT_FILENO, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  out.clear();
+}
+
+void SetPen(const Pen& p) {
+  if (p == pen) return;
+  bool off = (pen.bold && !p.bold) || (pen.underline && !p.underline) ||
+             (pen.reverse && !p.reverse) || (pen.blink && !p.blink) ||
+             (p.fg < 0 && pen.fg >= 0) || (p.bg < 0 && pen.bg >= 0);
+  if (off) {
+    if (caps.sgr0 != nullptr) Send(caps.sgr0);
+    if (colour && !caps.sgr0ClearsColours && caps.op != nullptr) Send(caps.op);
+    pen = Pen{};
+  }
+  if (p.bold && !pen.bold && caps.bold != nullptr) Send(caps.bold);
+  if (p.underline && !pen.underline && caps.smul != nullptr) Send(caps.smul);
+  if (p.reverse && !pen.reverse && caps.rev != nullptr) Send(caps.rev);
+  if (p.blink && !pen.blink && caps.blink != nullptr) Send(caps.blink);
+  if (p.fg >= 0 && p.fg != pen.fg) Send(Param(caps.setaf ? caps.setaf : caps.setf, p.fg));
+  if (p.bg >= 0 && p.bg != pen.bg) Send(Param(caps.setab ? caps.setab : caps.setb, p.bg));
+  pen = p;
+}
+
+// The shortest of the ways found so far; none yet when empty.
+using Way = std::optional<std::string>;
+
+void Shorter(Way& best, const std::string& candidate) {
+  if (!best || candidate.size() < best->size()) best = candidate;
+}
+
+// Along the row from a known column to another.
+Way Across(int from, int to) {
+  Way best;
+  if (caps.hpa != nullptr) Shorter(best, Param(caps.hpa, to));
+  int n = std::abs(to - from);
+  const char* many = to > from ? caps.cuf : caps.cub;
+  const char* one = to > from ? caps.cuf1 : caps.cub1;
+  if (many != nullptr) Shorter(best, Param(many, n));
+  if (one != nullptr && n <= 4) Shorter(best, Times(one, n));
+  if (caps.cr != nullptr && to == 0) Shorter(best, caps.cr);
+  if (caps.cr != nullptr && to > 0 && caps.cuf != nullptr) {
+    Shorter(best, caps.cr + Param(caps.cuf, to));
+  }
+  return best;
+}
+
+// Up or down the column from a known row to another. A line feed only
+// from column 0, where it lands the same whether or not the terminal adds
+// a carriage return to it.
+Way Along(int from, int to, bool atColumn0) {
+  Way best;
+  if (caps.vpa != nullptr) Shorter(best, Param(caps.vpa, to));
+  int n = std::abs(to - from);
+  const char* many = to > from ? caps.cud : caps.cuu;
+  const char* one = to > from ? caps.cud1 : caps.cuu1;
+  if (many != nullptr) Shorter(best, Param(many, n));
+  bool lineFeed = to > from && caps.lineFeedDown;
+  if (one != nullptr && n <= 4 && (atColumn0 || !lineFeed)) Shorter(best, Times(one, n));
+  return best;
+}
+
+// The shortest way from the cursor to the cell.
+std::string Motion(int row, int col) {
+  Way best = Param(caps.cup, row, col);
+  if (row == 0 && col == 0 && caps.home != nullptr) Shorter(best, caps.home);
+  if (cursorAtRow < 0 || cursorAtCol < 0) return *best;
+  if (row == cursorAtRow) {
+    if (Way a = Across(cursorAtCol, col)) Shorter(best, *a);
+    return *best;
+  }
+  if (Way down = Along(cursorAtRow, row, false)) {
+    if (col == cursorAtCol) {
+      Shorter(best, *down);
+    } else if (Way a = Across(cursorAtCol, col)) {
+      Shorter(best, *down + *a);
+    }
+  }
+  if (caps.cr != nullptr) {
+    if (Way down = Along(cursorAtRow, row, true)) {
+      if (col == 0) {
+        Shorter(best, caps.cr + *down);
+      } else if (Way a = Across(0, col)) {
+        Shorter(best, caps.cr + *down + *a);
+      }
+    }
+  }
+  return *best;
+}
+
+void MoveTo(int row, int col) {
+  if (row == cursorAtRow && col == cursorAtCol) return;
+  // Some terminals move badly with video attributes on.
+  if (!caps.msgr && (pen.bold || pen.underline || pen.reverse || pen.blink)) SetPen({});
+  Send(Motion(row, col));
+  cursorAtRow = row;
+  cursorAtCol = col;
+}
+
+// Writes the cell where the cursor is.
+void Put(int row, int col, int cell) {
+  auto attribute = static_cast<unsigned char>(cell >> 8);
+  SetPen(pens[attribute]);
+  const Glyph& g = glyphs[Shows(static_cast<unsigned char>(cell & 0xFF), attribute)];
+  out.append(g.bytes.data(), g.size);
+  shown[At(row, col)] = cell;
+  if (col + 1 < termCols) {
+    cursorAtCol = col + 1;
+  } else if (caps.am) {
+    cursorAtRow = cursorAtCol = -1;  // wrapped, or waiting to
+  }
+}
+
+// The last cell of the terminal, which on a terminal with automatic
+// margins cannot be written without scrolling the screen unless the
+// margins are switched off or the cell is inserted.
+void PutLast(int row, int col, int cell) {
+  if (caps.rmam != nullptr && caps.smam != nullptr) {
+    MoveTo(row, col);
+    Send(caps.rmam);
+    Put(row, col, cell);
+    Send(caps.smam);
+  } else if (col > 0 && (caps.ich != nullptr || caps.ich1 != nullptr ||
+                         (caps.smir != nullptr && caps.rmir != nullptr))) {
+    // The cell goes in one column early and the one before it is
+    // inserted in front, pushing it into place.
+    int before = next[At(row, col - 1)];
+    MoveTo(row, col - 1);
+    Put(row, col - 1, cell);
+    MoveTo(row, col - 1);
+    if (caps.ich != nullptr) {
+      Send(Param(caps.ich, 1));
+    } else if (caps.ich1 != nullptr) {
+      Send(caps.ich1);
+    } else {
+      Send(caps.smir);
+    }
+    Put(row, col - 1, before);
+    if (caps.ich == nullptr && caps.ich1 == nullptr) Send(caps.rmir);
+    shown[At(row, col)] = cell;
+  } else if (caps.xenl) {
+    MoveTo(row, col);
+    Put(row, col, cell);  // the cursor waits at the margin
+  } else {
+    return;  // no way: the cell stays as it is
+  }
+  cursorAtRow = cursorAtCol = -1;
+}
+
+// Whether writing the cells from the cursor up to col again (they show
+// already) is no longer than moving over them.
+bool Rewrite(int row, int col) {
+  if (row != cursorAtRow || cursorAtCol < 0 || cursorAtCol >= col ||
+      col - cursorAtCol > 8) {
+    return false;
+  }
+  std::size_t bytes = 0;
+  for (int c = cursorAtCol; c < col; ++c) {
+    int cell = shown[At(row, c)];
+    if (cell == kBlank || !(pens[static_cast<std::size_t>(cell >> 8)] == pen))
+      return false;
+    bytes += glyphs[Shows(static_cast<unsigned char>(cell & 0xFF),
+                          static_cast<unsigned char>(cell >> 8))]
+                 .size;
+  }
+  return bytes <= caps.shortestStep || bytes <= Motion(row, col).size();
+}
+
+// Whether a run of blanks with the pen can be erased instead of written:
+// erased cells take the background colour where the terminal erases in
+// it, and lose the video attributes.
+bool Erasable(const Pen& p) {
+  bool plain = !p.bold && !p.underline && !p.reverse && !p.blink;
+  return plain && (p.bg < 0 || caps.bce);
+}
+
+// From the cell on, how many cells of the row are the same blank.
+int BlankRun(int row, int col, int cols) {
+  const int* now = next.data() + static_cast<std::size_t>(row) * kCols;
+  int cell = now[col];
+  if ((cell & 0xFF) != ' ' || !Erasable(pens[static_cast<std::size_t>(cell >> 8)]))
+    return 0;
+  int end = col;
+  while (end < cols && now[end] == cell) ++end;
+  return end - col;
+}
+
+// Sends the cells of the row that differ from what the terminal shows.
+void PaintRow(int row, int cols) {
+  std::size_t at = static_cast<std::size_t>(row) * kCols;
+  for (int c = 0; c < cols; ++c) {
+    int cell = next[at + static_cast<std::size_t>(c)];
+    if (shown[at + static_cast<std::size_t>(c)] == cell) continue;
+    if (int run = BlankRun(row, c, cols); run > 0) {
+      // Erasing to the end of the line reaches the terminal's margin, so
+      // only when the grid does.
+      bool toEnd = caps.el != nullptr && c + run == cols && cols == termCols;
+      std::string erase = toEnd     ? caps.el
+                          : run > 1 ? Param(caps.ech, run)
+                                    : std::string{};
+      if (!erase.empty() && erase.size() < static_cast<std::size_t>(run)) {
+        MoveTo(row, c);
+        SetPen(pens[static_cast<std::size_t>(cell >> 8)]);
+        Send(erase);
+        std::fill_n(shown.begin() + static_cast<std::ptrdiff_t>(at) + c, run, cell);
+        c += run - 1;
+        continue;
+      }
+    }
+    if (row == termRows - 1 && c == termCols - 1 && caps.am) {
+      PutLast(row, c, cell);
+      continue;
+    }
+    if (Rewrite(row, c)) {
+      for (int k = cursorAtCol; k < c; ++k)
+        Put(row, k, shown[at + static_cast<std::size_t>(k)]);
+    } else {
+      MoveTo(row, c);
+    }
+    Put(row, c, cell);
+  }
+}
+
+void Paint(int rows, int cols) {
+  for (int r = 0; r < rows; ++r) PaintRow(r, cols);
+}
+
+const int* RowOf(const std::array<int, kCells>& grid, int row) {
+  return grid.data() + static_cast<std::size_t>(row) * kCols;
+}
+
+bool SameRow(const std::array<int, kCells>& a, const std::array<int, kCells>& b, int row,
+             int cols) {
+  return std::equal(RowOf(a, row), RowOf(a, row) + cols, RowOf(b, row));
+}
+
+// A scroll of rows top to bot by n rows, up (towards the top) or down.
+struct Scroll {
+  int top, bot, n;
+  bool up;
+};
+
+// The terminal's scroll; empty when it has none.
+std::string ScrollSequence(const Scroll& s) {
+  int top = s.top, bot = s.bot, n = s.n;
+  auto to = [](int row) {
+    return row == 0 && caps.home != nullptr ? caps.home : Param(caps.cup, row, 0);
+  };
+  const char* one = s.up ? caps.ind : caps.ri;
+  const char* many = s.up ? caps.indn : caps.rin;
+  std::string shift =
+      one != nullptr && (n == 1 || many == nullptr) ? Times(one, n) : Param(many, n);
+  std::string at = to(s.up ? bot : top);
+  if (!shift.empty() && top == 0 && bot == termRows - 1) return at + shift;
+  if (!shift.empty() && caps.csr != nullptr) {
+    return Param(caps.csr, top, bot) + at + shift + Param(caps.csr, 0, termRows - 1);
+  }
+  std::string insert = caps.il != nullptr    ? Param(caps.il, n)
+                       : caps.il1 != nullptr ? Times(caps.il1, n)
+                                             : std::string{};
+  std::string remove = caps.dl != nullptr    ? Param(caps.dl, n)
+                       : caps.dl1 != nullptr ? Times(caps.dl1, n)
+                                             : std::string{};
+  if (insert.empty() || remove.empty()) return {};
+  // Lines deleted above and inserted below the rows, or the other way
+  // round; at the bottom of the terminal one of the two does.
+  std::string below = bot == termRows - 1 ? std::string{} : to(bot - n + 1);
+  if (s.up) return to(top) + remove + (below.empty() ? "" : below + insert);
+  return (below.empty() ? "" : below + remove) + to(top) + insert;
+}
+
+std::uint64_t RowHash(const int* row, int cols) {
+  std::uint64_t h = 14695981039346656037u;
+  for (int c = 0; c < cols; ++c) {
+    h ^= static_cast<std::uint32_t>(row[c]);
+    h *= 1099511628211u;
+  }
+  return h;
+}
+
+// The scroll that brings the most rows the terminal shows to where the
+// new grid has them, within the band of rows that change.
+std::optional<Scroll> FindScroll(int rows, int cols) {
+  int top = -1, bot = -1;
+  std::array<std::uint64_t, kRows> was{}, now{};
+  for (int r = 0; r < rows; ++r) {
+    was[static_cast<std::size_t>(r)] = RowHash(RowOf(shown, r), cols);
+    now[static_cast<std::size_t>(r)] = RowHash(RowOf(next, r), cols);
+    if (!SameRow(shown, next, r, cols)) {
+      if (top < 0) top = r;
+      bot = r;
+    }
+  }
+  if (top < 0 || bot - top < 2) return std::nullopt;
+  int most = 0;
+  Scroll best{top, bot, 0, true};
+  for (int n = 1; n < bot - top; ++n) {
+    for (bool up : {true, false}) {
+      int matches = 0;
+      for (int r = top; r <= bot; ++r) {
+        int from = up ? r + n : r - n;
+        auto i = static_cast<std::size_t>(r), j = static_cast<std::size_t>(from);
+        if (from >= top && from <= bot && now[i] == was[j] && now[i] != was[i] &&
+            std::equal(RowOf(next, r), RowOf(next, r) + cols, RowOf(shown, from))) {
+          ++matches;
+        }
+      }
+      if (matches > most) most = matches, best = {top, bot, n, up};
+    }
+  }
+  if (most == 0 || ScrollSequence(best).empty()) return std::nullopt;
+  return best;
+}
+
+// Moves the rows of the grid as the scroll moves them on the terminal;
+// the rows that come in are kBlank.
+void Shift(std::array<int, kCells>& grid, const Scroll& s) {
+  auto row = [&grid](int r) {
+    return grid.begin() + static_cast<std::ptrdiff_t>(r) * kCols;
+  };
+  if (s.up) {
+    std::copy(row(s.top + s.n), row(s.bot + 1), row(s.top));
+    std::fill(row(s.bot - s.n + 1), row(s.bot + 1), kBlank);
+  } else {
+    std::copy_backward(row(s.top), row(s.bot - s.n + 1), row(s.bot + 1));
+    std::fill(row(s.top), row(s.top + s.n), kBlank);
+  }
+}
+
+void DoScroll(const Scroll& s) {
+  SetPen({});  // the rows that come in are blank in the current colours
+  Send(ScrollSequence(s));
+  cursorAtRow = cursorAtCol = -1;
+  Shift(shown, s);
+}
+
+// Brings the terminal to the new grid: by scrolling first where that
+// makes the output shorter, which it finds by trying. Returns the scroll
+// it sent.
+std::optional<Scroll> Update(int rows, int cols) {
+  std::optional<Scroll> scroll = FindScroll(rows, cols);
+  if (!scroll) {
+    Paint(rows, cols);
+    return std::nullopt;
+  }
+  // The cells to send either way; when scrolling leaves fewer than half,
+  // it is taken without trying the other way.
+  std::array<int, kCells> after = shown;
+  Shift(after, *scroll);
+  std::size_t with = ScrollSequence(*scroll).size(), without = 0;
+  for (int r = scroll->top; r <= scroll->bot; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      std::size_t i = At(r, c);
+      with += after[i] != next[i] ? 1 : 0;
+      without += shown[i] != next[i] ? 1 : 0;
+    }
+  }
+  if (2 * with < without) {
+    DoScroll(*scroll);
+    Paint(rows, cols);
+    return scroll;
+  }
+  struct State {
+    std::array<int, kCells> shown;
+    Pen pen;
+    int row, col;
+  };
+  auto save = [] { return State{shown, pen, cursorAtRow, cursorAtCol}; };
+  auto restore = [](const State& s) {
+    shown = s.shown;
+    pen = s.pen;
+    cursorAtRow = s.row, cursorAtCol = s.col;
+  };
+  std::size_t start = out.size();
+  State before = save();
+  DoScroll(*scroll);
+  Paint(rows, cols);
+  std::string scrolled = out.substr(start);
+  State afterScroll = save();
+  out.resize(start);
+  restore(before);
+  Paint(rows, cols);
+  if (out.size() - start <= scrolled.size()) return std::nullopt;
+  out.resize(start);
+  out += scrolled;
+  restore(afterScroll);
+  return scroll;
+}
+
+// ncurses' copy follows the new grid; its window scrolls as the terminal
+// did.
+void CopyToCurses(int rows, int cols, const std::optional<Scroll>& scroll) {
+  if (scroll) {
+    wsetscrreg(stdscr, scroll->top, scroll->bot);
+    scrollok(stdscr, TRUE);
+    wscrl(stdscr, scroll->up ? scroll->n : -scroll->n);
+    scrollok(stdscr, FALSE);
+    wsetscrreg(stdscr, 0, getmaxy(stdscr) - 1);
+    Shift(copied, *scroll);
+  }
+  std::array<cchar_t, kCols> line{};
+  for (int r = 0; r < rows; ++r) {
+    const int* now = RowOf(next, r);
+    int* held = copied.data() + static_cast<std::size_t>(r) * kCols;
+    int first = 0, last = cols - 1;
+    while (first < cols && held[first] == now[first]) ++first;
+    if (first == cols) continue;
+    while (held[last] == now[last]) --last;
+    for (int c = first; c <= last; ++c) {
+      line[static_cast<std::size_t>(c - first)] = CursesCell(now[c]);
+      held[c] = now[c];
+    }
+    mvwadd_wchnstr(stdscr, r, first, line.data(), last - first + 1);
+  }
 }
 
 }  // namespace
@@ -252,13 +858,28 @@ bool Open(std::string& why) {
   nonl();                    // Enter reads as CR, as on the PC
   keypad(stdscr, TRUE);      // cursor and function keys as single codes
   intrflush(stdscr, FALSE);  // an interrupt does not drop queued output
-  idlok(stdscr, TRUE);       // a scrolled page may scroll the terminal
   scrollok(stdscr, FALSE);   // writing the last cell does not scroll
+  leaveok(stdscr, TRUE);     // ncurses leaves the cursor where it drew last
 
+  ReadCapabilities();
+  formatted.clear();
+  caps.shortestStep = Param(caps.cup, 0, 1).size();
+  for (const std::string& step : {std::string{caps.cuf1 != nullptr ? caps.cuf1 : ""},
+                                  Param(caps.cuf, 1), Param(caps.hpa, 1)}) {
+    if (!step.empty()) caps.shortestStep = std::min(caps.shortestStep, step.size());
+  }
   MakeGlyphs();
   StartColours();
-  shownValid = false;
-  clearFirst = true;
+  MakePens();
+  // ncurses sends what it keeps from newterm and clears the screen; from
+  // then on the screen is blank in the default colours.
+  wnoutrefresh(stdscr);
+  doupdate();
+  shown.fill(kBlank);
+  copied.fill(kBlank);
+  pen = Pen{};
+  cursorAtRow = cursorAtCol = -1;
+  clearFirst = false;
   return true;
 }
 
@@ -272,35 +893,50 @@ bool HasColour() {
 
 void Present(TextMemory cells, int cursorRow, int cursorCol, bool cursorVisible) {
   if (!open) return;
-  int rows = std::min(LINES, kRows), cols = std::min(COLS, kCols);
-  if (clearFirst) {
-    werase(stdscr);
-    clearok(curscr, TRUE);
-    clearFirst = false;
-  }
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      std::size_t i =
-          (static_cast<std::size_t>(r) * kCols + static_cast<std::size_t>(c)) * 2;
-      if (shownValid && shown[i] == cells[i] && shown[i + 1] == cells[i + 1]) continue;
-      DrawCell(r, c, cells[i], cells[i + 1]);
-    }
-  }
-  std::copy(cells.begin(), cells.end(), shown.begin());
-  shownValid = true;
+  termRows = LINES;
+  termCols = COLS;
+  int rows = std::min(termRows, kRows), cols = std::min(termCols, kCols);
   bool inside = cursorRow >= 0 && cursorRow < rows && cursorCol >= 0 && cursorCol < cols;
-  if (cursorVisible && inside) {
-    wmove(stdscr, cursorRow, cursorCol);
-    curs_set(1);
+  bool cursorShows = cursorVisible && inside;
+  // Hidden before the page is drawn under it; a cursor the terminal cannot
+  // hide waits where the program has it.
+  bool placed = cursorShows || (curs_set(0) == ERR && inside);
+  for (std::size_t i = 0; i < next.size(); ++i) {
+    next[i] = cells[2 * i] | cells[2 * i + 1] << 8;
+  }
+  std::optional<Scroll> scrolled;
+  if (clearFirst) {
+    clearFirst = false;
+    SetPen({});
+    if (caps.clear != nullptr) {
+      Send(caps.clear);
+      cursorAtRow = cursorAtCol = 0;
+    } else if (caps.ed != nullptr) {
+      MoveTo(0, 0);
+      Send(caps.ed);
+    }
+    shown.fill(kBlank);
+    copied.fill(kBlank);
+    Paint(rows, cols);
   } else {
-    curs_set(0);
+    scrolled = Update(rows, cols);
+  }
+  SetPen({});  // between presents the terminal is in its default colours
+  if (placed) MoveTo(cursorRow, cursorCol);
+  Flush();
+  if (cursorShows) curs_set(1);
+  CopyToCurses(rows, cols, scrolled);
+  if (placed) {
+    leaveok(stdscr, FALSE);
+    wmove(stdscr, cursorRow, cursorCol);
+  } else {
+    leaveok(stdscr, TRUE);
+    cursorAtRow = cursorAtCol = -1;  // ncurses may draw before the next present
   }
   wnoutrefresh(stdscr);
-  doupdate();
 }
 
 void Repaint() {
-  shownValid = false;
   clearFirst = true;
 }
 
@@ -311,6 +947,13 @@ void Beep() {
 void Close() {
   if (!open) return;
   open = false;
+  // Without an alternate screen the shell goes on on the bottom row, which
+  // is blanked for it in the terminal's own colours.
+  if (caps.rmcup == nullptr && caps.el != nullptr) {
+    Send(Param(caps.cup, LINES - 1, 0));
+    Send(caps.el);
+    Flush();
+  }
   endwin();
   RestoreModes();  // exactly as found, whatever endwin left
   delscreen(screen);

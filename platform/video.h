@@ -1,11 +1,16 @@
 // The terminal presenter: shows a 25 x 80 PC text memory on the user's
-// terminal through ncurses, and owns the terminal's state.
+// terminal, and owns the terminal's state.
 //
-// Open takes the terminal (alternate screen, no echo, characters at once,
-// keypad keys) and registers Close with Runtime::OnExit; signal handlers
-// for SIGINT, SIGTERM, SIGHUP and SIGQUIT give the terminal back and let
-// the signal end the process. Present then shows the cells; only the cells
-// that changed since the last call are sent.
+// Open takes the terminal through ncurses (alternate screen, no echo,
+// characters at once, keypad keys) and registers Close with
+// Runtime::OnExit; signal handlers for SIGINT, SIGTERM, SIGHUP and SIGQUIT
+// give the terminal back and let the signal end the process. Present then
+// shows the cells: it compares them with what the terminal shows and
+// sends the difference itself, in the terminal description's sequences,
+// scrolling the terminal where rows only moved; between two presents the
+// terminal is in its default colours. ncurses' window holds the same
+// cells, so that the screens ncurses draws by itself (after a stop and
+// fg) show the page too.
 #pragma once
 
 #include <span>
