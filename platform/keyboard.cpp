@@ -1,5 +1,6 @@
 #include "platform/keyboard.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -33,8 +34,11 @@ void Learn(const char* bytes, unsigned char scan) {
 }
 
 // The terminal library reports a resize only when its signal interrupts a
-// wait for a key; one that came while keys were being handled would go
-// unseen until the next resize. So the size is compared before each wait.
+// wait for a key; one that came while keys were being handled, or just
+// before the wait began, would go unseen until the next resize. So the
+// size is compared before each wait, and the wait looks again every
+// kResizePollMs.
+constexpr int kResizePollMs = 100;
 bool Resized() {
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) {
@@ -43,6 +47,13 @@ bool Resized() {
   if (!is_term_resized(ws.ws_row, ws.ws_col)) return false;
   resize_term(ws.ws_row, ws.ws_col);
   return true;
+}
+
+// After a wait that gave no key: whether the terminal is still there.
+bool InputGone() {
+  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  if (poll(&fd, 1, 0) < 0) return errno != EINTR;
+  return (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 }  // namespace
@@ -58,12 +69,14 @@ void Start() {
 }
 
 Keys::Decoded Wait() {
+  wtimeout(stdscr, kResizePollMs);
   for (;;) {
     if (Resized()) return {Keys::Kind::kResize, {}};
     wint_t value = 0;
+    errno = 0;
     int kind = wget_wch(stdscr, &value);
     if (kind == ERR) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || !InputGone()) continue;  // a signal, or no key yet
       return {Keys::Kind::kEnd, {}};
     }
     Keys::Decoded key = Keys::Decode(kind == KEY_CODE_YES, value, extras);
