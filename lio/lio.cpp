@@ -122,6 +122,48 @@ std::size_t CopyRun(const char* from, std::size_t avail, const char* fromEnd, ch
   return n + limit;
 }
 
+#if defined(__SSE2__)
+// The common case of ReadLine: the line's end lies in the buffer, before
+// s is full, and the line can be moved in whole 16-byte blocks through the
+// SIMD unit. Returns false, having moved bytes into s but changed nothing
+// in f, when that is not so. length: the text's length up to its first 0X.
+bool QuickLine(File f, std::span<char> s, std::size_t& length) {
+  auto pos = static_cast<std::size_t>(f->bufPos);
+  const char* from = f->buffer + pos;
+  std::size_t avail = std::min(static_cast<std::size_t>(f->bufLen) - pos, s.size() - 1);
+  std::size_t room = std::min(sizeof f->buffer - pos, s.size());
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  __m128i zeros = _mm_setzero_si128();
+  for (std::size_t n = 0; n < avail && room - n >= 16; n += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(s.data() + n), v);
+    zeros = _mm_or_si128(zeros, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+    auto ends = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    if (ends == 0) continue;
+    std::size_t i = n + static_cast<std::size_t>(std::countr_zero(ends));
+    if (i >= avail) return false;
+    f->bufPos = static_cast<std::int16_t>(pos + i + 1);
+    f->skipLineFeed = from[i] == '\r';
+    f->lineEnded = true;
+    length = i;
+    if (_mm_movemask_epi8(zeros) != 0) {
+      const void* z = std::memchr(s.data(), '\0', i);
+      if (z != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(z) - s.data());
+    }
+    if (i == 0) {
+      s[i++] = ' ';
+      length = 1;
+    }
+    s[i] = '\0';
+    return true;
+  }
+  return false;
+}
+#endif
+
+std::size_t ReadPieces(File f, std::span<char> s);
+
 }  // namespace
 
 void Init() {
@@ -150,6 +192,20 @@ std::size_t ReadLine(File f, std::span<char> s) {
     int c = NextByte(f);
     if (c >= 0 && c != '\n') --f->bufPos;
   }
+#if defined(__SSE2__)
+  if (f->bufPos < f->bufLen) {
+    std::size_t n = 0;
+    if (QuickLine(f, s, n)) return n;
+  }
+#endif
+  return ReadPieces(f, s);
+}
+
+namespace {
+
+// ReadLine's general way, after a 0DX's 0AX has been passed over: across
+// blocks, up to s's end, to the end of the file.
+[[gnu::noinline]] std::size_t ReadPieces(File f, std::span<char> s) {
   const std::size_t max = s.size() - 1;
   std::size_t i = 0;
   std::size_t zero = max;  // index of the first 0X copied, max while none
@@ -185,6 +241,8 @@ std::size_t ReadLine(File f, std::span<char> s) {
   s[i] = '\0';
   return zero < i ? zero : i;
 }
+
+}  // namespace
 
 bool SkipTextHeader(File f) {
   if (f->forWriting || f->handle == 0 || f->bufPos != 0 || f->bufLen != 0) return false;

@@ -107,7 +107,7 @@ std::size_t ReadLine(std::span<char> s) {
 }
 
 // Passes over the pieces of the current line still to come.
-void SkipRestOfLine() {
+[[gnu::noinline]] void SkipRestOfLine() {
   std::array<char, kLineCap> rest{};
   while (!source->lineEnded) ReadLine(rest);
   lineGoesOn = false;
@@ -296,32 +296,43 @@ std::array<std::uint64_t, kKeywordCount + 1> keywordKeys{};
 // the search runs over the keywords of the text's length alone: the same
 // answer in fewer comparisons, each one of two numbers where the length
 // allows. wordRoom: 8 characters of the store can be read from text on.
-inline Symbol Search(const char* text, int n, bool wordRoom) {
+// The search over texts of up to 8 characters, by their keys.
+inline Symbol SearchKey(std::uint64_t key, int n) {
   auto length = static_cast<std::size_t>(n);
   int l = keywordsOfLength[length].first;
   int r = keywordsOfLength[length].last;
   unsigned m = 0;
-  if (n <= kMaxKeyLength) {
-    std::uint64_t key = wordRoom ? KeyOfWord(text, n) : KeyOf(text, n);
-    while (l <= r) {
-      m = static_cast<unsigned>(l + r) / 2;
-      std::uint64_t k = keywordKeys[m];
-      if (key <= k) r = static_cast<int>(m) - 1;
-      if (key >= k) l = static_cast<int>(m) + 1;
-    }
-  } else {
-    while (l <= r) {
-      m = static_cast<unsigned>(l + r) / 2;
-      const char* k = names + keywords[m].pos + 1;
-      int d = 0;
-      for (int i = 0; i < n && d == 0; ++i) {
-        d = static_cast<int>(Byte(text[i])) - static_cast<int>(Byte(k[i]));
-      }
-      if (d <= 0) r = static_cast<int>(m) - 1;
-      if (d >= 0) l = static_cast<int>(m) + 1;
-    }
+  while (l <= r) {
+    m = static_cast<unsigned>(l + r) / 2;
+    std::uint64_t k = keywordKeys[m];
+    if (key <= k) r = static_cast<int>(m) - 1;
+    if (key >= k) l = static_cast<int>(m) + 1;
   }
   return l > r + 1 ? keywords[m].code : ident;
+}
+
+// The search over longer texts, character by character.
+[[gnu::noinline]] Symbol SearchText(const char* text, int n) {
+  auto length = static_cast<std::size_t>(n);
+  int l = keywordsOfLength[length].first;
+  int r = keywordsOfLength[length].last;
+  unsigned m = 0;
+  while (l <= r) {
+    m = static_cast<unsigned>(l + r) / 2;
+    const char* k = names + keywords[m].pos + 1;
+    int d = 0;
+    for (int i = 0; i < n && d == 0; ++i) {
+      d = static_cast<int>(Byte(text[i])) - static_cast<int>(Byte(k[i]));
+    }
+    if (d <= 0) r = static_cast<int>(m) - 1;
+    if (d >= 0) l = static_cast<int>(m) + 1;
+  }
+  return l > r + 1 ? keywords[m].code : ident;
+}
+
+inline Symbol Search(const char* text, int n, bool wordRoom) {
+  if (n > kMaxKeyLength) return SearchText(text, n);
+  return SearchKey(wordRoom ? KeyOfWord(text, n) : KeyOf(text, n), n);
 }
 
 // Keywords are capitals of 2 to 10 letters, and the table of their first
@@ -432,31 +443,11 @@ inline std::uint32_t DigitValue(unsigned c) {
 
 void Number();
 
-// A number whose digits start at start, the index of ch, and end inside
-// the piece. Numbers that are errors take EndNumber, which reports them at
-// the character the report expects.
-[[gnu::noinline]] void QuickNumber(int start) {
-  const unsigned char* piece = Piece();
-  unsigned c = piece[start] - '0';
-  std::uint32_t decimal = c, hex = c;
-  int end = start + 1;
-  for (c = piece[end] - '0'; c < 10; c = piece[++end] - '0') {
-    decimal = decimal * 10 + c;
-    hex = hex * 16 + c;
-  }
-  bool isHex = false;
-  for (std::uint32_t d = DigitValue(c + '0'); d < 16; d = DigitValue(piece[++end])) {
-    isHex = true;
-    decimal = decimal * 10 + d;
-    hex = hex * 16 + d;
-  }
-  if (end == lineLen) {
-    // The digits end the piece: the general way (from the first digit).
-    linePos = start + 1;
-    ch = static_cast<char>(piece[start]);
-    return Number();
-  }
-  unsigned suffix = piece[end];
+// The rest of a number after its digits, which end at end inside the piece
+// (end < lineLen): suffix and kind. Numbers that are errors take
+// EndNumber, which reports them at the character the report expects.
+inline void QuickNumberEnd(std::uint32_t decimal, std::uint32_t hex, bool isHex, int end) {
+  unsigned suffix = Byte(lineBuf[static_cast<std::size_t>(end)]);
   bool character = suffix == 'X';
   if (character || suffix == 'H') {
     std::uint32_t u = hex;
@@ -484,6 +475,50 @@ void Number();
   numKind = v <= 127 ? kShortInt : v <= 32767 ? kInteger : kLongInt;
   ch = static_cast<char>(suffix);
   linePos = end + 1;
+}
+
+// The letters that are hexadecimal digits.
+constexpr std::array<bool, 256> kHexLetter = Table([](int c) {
+  return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+});
+
+// A number with hexadecimal letters among its digits, from start on.
+[[gnu::noinline]] void QuickHexNumber(int start) {
+  const unsigned char* piece = Piece();
+  std::uint32_t decimal = 0, hex = 0;
+  bool isHex = false;
+  int end = start;
+  for (std::uint32_t d = DigitValue(piece[end]); d < 16; d = DigitValue(piece[++end])) {
+    isHex = isHex || d >= 10;
+    decimal = decimal * 10 + d;
+    hex = hex * 16 + d;
+  }
+  if (end == lineLen) {
+    linePos = start + 1;
+    ch = static_cast<char>(piece[start]);
+    return Number();
+  }
+  QuickNumberEnd(decimal, hex, isHex, end);
+}
+
+// A number whose digits start at start, the index of ch, in the piece.
+[[gnu::noinline]] void QuickNumber(int start) {
+  const unsigned char* piece = Piece();
+  unsigned c = piece[start] - '0';
+  std::uint32_t decimal = c, hex = c;
+  int end = start + 1;
+  for (c = piece[end] - '0'; c < 10; c = piece[++end] - '0') {
+    decimal = decimal * 10 + c;
+    hex = hex * 16 + c;
+  }
+  if (kHexLetter[piece[end]]) return QuickHexNumber(start);
+  if (end == lineLen) {
+    // The digits end the piece: the general way (from the first digit).
+    linePos = start + 1;
+    ch = static_cast<char>(piece[start]);
+    return Number();
+  }
+  QuickNumberEnd(decimal, hex, false, end);
 }
 
 // Entered with ch a digit.
@@ -822,16 +857,16 @@ inline bool QuickSymbol() {
       // Copied into the store while it is scanned; if it reaches the
       // piece's end, the general way writes the same characters again.
       char* text = names + free + 1;
-      char* to = text;
       const unsigned char* from = piece + pos - 1;
-      unsigned next = c;
+      std::size_t i = 0;
+      std::size_t next = c;
       do {
-        *to++ = static_cast<char>(next);
-        next = *++from;
+        text[i++] = static_cast<char>(next);
+        next = from[i];
       } while (kIdentChar[next]);
-      int end = static_cast<int>(from - piece);
+      int n = static_cast<int>(i);
+      int end = pos - 1 + n;
       if (end < lineLen) {
-        int n = static_cast<int>(to - text);
         text[-1] = static_cast<char>(n);
         nameEnd = free + 1 + n;
         ch = static_cast<char>(next);
@@ -847,7 +882,7 @@ inline bool QuickSymbol() {
       }
       // Back to the identifier's start for the general way.
       ch = text[0];
-      linePos = end - static_cast<int>(to - text) + 1;
+      linePos = end - n + 1;
       return false;
     }
   } else if (kind == kOne) {
@@ -884,6 +919,33 @@ inline bool QuickSymbol() {
   ch = static_cast<char>(c);
   linePos = pos;
   return false;
+}
+
+// NextChar when the piece is used up: the next piece of this line follows
+// at once; a new line is counted.
+[[gnu::noinline]] void NextPiece() {
+  for (;;) {
+    bool newLine = !lineGoesOn;
+    ReadPiece();
+    if (newLine) {
+      ++line;
+      if (lineLen == 0) {
+        ch = '\0';
+        return;
+      }
+    }
+    // An empty piece within a line (the end of the file, or a 0X at the
+    // piece's start) ends the line: linePos = lineLen gives its blank.
+    if (linePos < lineLen) {
+      ch = lineBuf[static_cast<std::size_t>(linePos++)];
+      return;
+    }
+    if (!lineGoesOn) {
+      ch = ' ';
+      ++linePos;
+      return;
+    }
+  }
 }
 
 // Where the quick way stopped: the general way, then the quick way again
@@ -940,28 +1002,13 @@ std::int16_t SourceHandle() {
 }
 
 void NextChar() {
-  for (;;) {
-    if (linePos < lineLen) {
-      ch = lineBuf[static_cast<std::size_t>(linePos++)];
-      return;
-    }
-    if (linePos == lineLen && !lineGoesOn) {
-      ch = ' ';  // the line end
-      ++linePos;
-      return;
-    }
-    // The next piece of this line follows at once; a new line is counted.
-    bool newLine = !lineGoesOn;
-    ReadPiece();
-    if (newLine) {
-      ++line;
-      if (lineLen == 0) {
-        ch = '\0';
-        return;
-      }
-    }
-    // An empty piece within a line (the end of the file, or a 0X at the
-    // piece's start) ends the line: linePos = lineLen gives its blank.
+  if (linePos < lineLen) {
+    ch = lineBuf[static_cast<std::size_t>(linePos++)];
+  } else if (linePos == lineLen && !lineGoesOn) {
+    ch = ' ';  // the line end
+    ++linePos;
+  } else {
+    NextPiece();
   }
 }
 
