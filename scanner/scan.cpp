@@ -11,7 +11,7 @@
 
 // How the scanner is fast: most symbols, blank runs and comment bodies lie
 // whole inside the current piece of a line, so they are read straight from
-// lineBuf, which always ends with a 0X at lineLen that stops every scan.
+// lineBuf, which always ends with a 0X at pieceEnd that stops every scan.
 // Only what meets the piece's end, or a store that could fill, takes the
 // general way of one NextChar per character; both ways leave the same
 // state. NextSymbol itself holds the blanks, identifiers and one- and
@@ -49,10 +49,14 @@ bool initialised = false;
 LIO::File source = nullptr;
 // 0, or minus the error number of the first failed read of the source.
 std::int16_t readError = 0;
-// The current piece: lineLen characters and a 0X at lineLen (the first 0X).
+// The current piece: its characters and a 0X after them (the first 0X).
 std::array<char, kLineCap> lineBuf{};
-int lineLen = 0;
-int linePos = 1;  // linePos > lineLen: the line is used up
+// Positions in lineBuf as pointers, which the scanner's loops move along
+// without converting indices: nextChar is the next character to hand
+// out, pieceEnd the piece's 0X. nextChar > pieceEnd: the line is used up.
+using Cursor = const unsigned char*;
+Cursor nextChar = reinterpret_cast<Cursor>(lineBuf.data()) + 1;  // as MarkLineUsedUp leaves them
+Cursor pieceEnd = reinterpret_cast<Cursor>(lineBuf.data());
 // The text in lineBuf is a piece of a longer line: its end is no line end.
 bool lineGoesOn = false;
 
@@ -92,10 +96,10 @@ const unsigned char* Piece() {
 }
 
 void MarkLineUsedUp() {
-  lineLen = 0;
-  linePos = 1;
-  lineGoesOn = false;
   lineBuf[0] = '\0';
+  pieceEnd = Piece();
+  nextChar = Piece() + 1;
+  lineGoesOn = false;
 }
 
 // LIO hands out a failed read as the end of the file; the failure is kept
@@ -114,48 +118,55 @@ std::size_t ReadLine(std::span<char> s) {
 }
 
 void ReadPiece() {
-  linePos = 0;
   lineBuf[0] = '\0';
-  lineLen = source != nullptr ? static_cast<int>(ReadLine(lineBuf)) : 0;
-  lineBuf[static_cast<std::size_t>(lineLen)] = '\0';  // a 0X inside the line ends it here
+  std::size_t length = source != nullptr ? ReadLine(lineBuf) : 0;
+  lineBuf[length] = '\0';  // a 0X inside the line ends it here
+  nextChar = Piece();
+  pieceEnd = Piece() + length;
   lineGoesOn = source != nullptr && !source->lineEnded;
   // A 0X inside the line ends it: the rest of the line is not seen.
-  if (lineGoesOn && lineLen < kLineCap - 1) SkipRestOfLine();
+  if (lineGoesOn && length < kLineCap - 1) SkipRestOfLine();
 }
 
 // NextChar's common case, inlined in the scanner's own loops.
 inline void Advance() {
-  if (linePos < lineLen) {
-    ch = lineBuf[static_cast<std::size_t>(linePos++)];
+  if (nextChar < pieceEnd) {
+    ch = static_cast<char>(*nextChar++);
   } else {
     NextChar();
   }
 }
 
-// ch := the character at index pos of the piece, after the ones before it
-// were handed out: at pos = lineLen that is the line end's blank or the
-// next piece's first character, as NextChar gives them.
-inline void AdvanceTo(int pos) {
-  if (pos < lineLen) {
-    ch = lineBuf[static_cast<std::size_t>(pos)];
-    linePos = pos + 1;
+// ch := the character at at, after the ones before it in the piece were
+// handed out: at the piece's end that is the line end's blank or the next
+// piece's first character, as NextChar gives them.
+inline void AdvanceTo(Cursor at) {
+  if (at < pieceEnd) {
+    ch = static_cast<char>(*at);
+    nextChar = at + 1;
   } else {
-    linePos = pos;
+    nextChar = at;
     NextChar();
   }
 }
 
-// The index in lineBuf that ch was taken from, or -1 when ch is no
-// character of the piece (a line end's blank, the end of the file).
-inline int PositionOfCh() {
-  int at = linePos - 1;
-  return at >= 0 && at < lineLen && lineBuf[static_cast<std::size_t>(at)] == ch ? at : -1;
+// Whether ch is the character before p in the piece (else it is a line
+// end's blank, the end of the file, or p is the piece's start).
+inline bool CameFromPiece(Cursor p, unsigned c) {
+  return static_cast<std::size_t>(p - Piece()) - 1 <
+             static_cast<std::size_t>(pieceEnd - Piece()) &&
+         p[-1] == c;
+}
+
+// Where in the piece ch was taken from, or nullptr.
+inline Cursor PositionOfCh() {
+  return CameFromPiece(nextChar, Byte(ch)) ? nextChar - 1 : nullptr;
 }
 
 // A run of characters that continues on the next piece cannot be read
 // from this one alone.
-inline bool EndsInPiece(int end) {
-  return end < lineLen || !lineGoesOn;
+inline bool EndsInPiece(Cursor end) {
+  return end < pieceEnd || !lineGoesOn;
 }
 
 constexpr auto Table(bool (*member)(int)) {
@@ -387,14 +398,13 @@ inline void EndIdentifier() {
 
 // Entered with ch a letter.
 inline void Identifier() {
-  int start = PositionOfCh();
-  if (start >= 0) {
-    const unsigned char* piece = Piece();
-    int end = start + 1;
-    while (kIdentChar[piece[end]]) ++end;
-    int n = end - start;
+  Cursor start = PositionOfCh();
+  if (start != nullptr) {
+    Cursor end = start + 1;
+    while (kIdentChar[*end]) ++end;
+    auto n = static_cast<int>(end - start);
     if (EndsInPiece(end) && free + 1 + n < kLastPos) {
-      StoreText(piece + start, n);
+      StoreText(start, n);
       AdvanceTo(end);
       EndIdentifier();
       return;
@@ -444,10 +454,10 @@ inline std::uint32_t DigitValue(unsigned c) {
 void Number();
 
 // The rest of a number after its digits, which end at end inside the piece
-// (end < lineLen): suffix and kind. Numbers that are errors take
+// (end < pieceEnd): suffix and kind. Numbers that are errors take
 // EndNumber, which reports them at the character the report expects.
-inline void QuickNumberEnd(std::uint32_t decimal, std::uint32_t hex, bool isHex, int end) {
-  unsigned suffix = Byte(lineBuf[static_cast<std::size_t>(end)]);
+inline void QuickNumberEnd(std::uint32_t decimal, std::uint32_t hex, bool isHex, Cursor end) {
+  unsigned suffix = *end;
   bool character = suffix == 'X';
   if (character || suffix == 'H') {
     std::uint32_t u = hex;
@@ -474,7 +484,7 @@ inline void QuickNumberEnd(std::uint32_t decimal, std::uint32_t hex, bool isHex,
   auto v = static_cast<std::int32_t>(decimal);
   numKind = v <= 127 ? kShortInt : v <= 32767 ? kInteger : kLongInt;
   ch = static_cast<char>(suffix);
-  linePos = end + 1;
+  nextChar = end + 1;
 }
 
 // The letters that are hexadecimal digits.
@@ -483,39 +493,37 @@ constexpr std::array<bool, 256> kHexLetter = Table([](int c) {
 });
 
 // A number with hexadecimal letters among its digits, from start on.
-[[gnu::noinline]] void QuickHexNumber(int start) {
-  const unsigned char* piece = Piece();
+[[gnu::noinline]] void QuickHexNumber(Cursor start) {
   std::uint32_t decimal = 0, hex = 0;
   bool isHex = false;
-  int end = start;
-  for (std::uint32_t d = DigitValue(piece[end]); d < 16; d = DigitValue(piece[++end])) {
+  Cursor end = start;
+  for (std::uint32_t d = DigitValue(*end); d < 16; d = DigitValue(*++end)) {
     isHex = isHex || d >= 10;
     decimal = decimal * 10 + d;
     hex = hex * 16 + d;
   }
-  if (end == lineLen) {
-    linePos = start + 1;
-    ch = static_cast<char>(piece[start]);
+  if (end == pieceEnd) {
+    nextChar = start + 1;
+    ch = static_cast<char>(*start);
     return Number();
   }
   QuickNumberEnd(decimal, hex, isHex, end);
 }
 
-// A number whose digits start at start, the index of ch, in the piece.
-[[gnu::noinline]] void QuickNumber(int start) {
-  const unsigned char* piece = Piece();
-  unsigned c = piece[start] - '0';
+// A number whose digits start at start, where ch came from, in the piece.
+[[gnu::noinline]] void QuickNumber(Cursor start) {
+  unsigned c = *start - '0';
   std::uint32_t decimal = c, hex = c;
-  int end = start + 1;
-  for (c = piece[end] - '0'; c < 10; c = piece[++end] - '0') {
+  Cursor end = start + 1;
+  for (c = *end - '0'; c < 10; c = *++end - '0') {
     decimal = decimal * 10 + c;
     hex = hex * 16 + c;
   }
-  if (kHexLetter[piece[end]]) return QuickHexNumber(start);
-  if (end == lineLen) {
+  if (kHexLetter[*end]) return QuickHexNumber(start);
+  if (end == pieceEnd) {
     // The digits end the piece: the general way (from the first digit).
-    linePos = start + 1;
-    ch = static_cast<char>(piece[start]);
+    nextChar = start + 1;
+    ch = static_cast<char>(*start);
     return Number();
   }
   QuickNumberEnd(decimal, hex, false, end);
@@ -525,11 +533,10 @@ constexpr std::array<bool, 256> kHexLetter = Table([](int c) {
 void Number() {
   std::uint32_t decimal = 0, hex = 0;
   bool isHex = false;
-  int start = PositionOfCh();
-  if (start >= 0) {
-    const unsigned char* piece = Piece();
-    int end = start;
-    for (std::uint32_t d = DigitValue(piece[end]); d < 16; d = DigitValue(piece[++end])) {
+  Cursor start = PositionOfCh();
+  if (start != nullptr) {
+    Cursor end = start;
+    for (std::uint32_t d = DigitValue(*end); d < 16; d = DigitValue(*++end)) {
       isHex = isHex || d >= 10;
       decimal = decimal * 10 + d;
       hex = hex * 16 + d;
@@ -554,23 +561,19 @@ void Number() {
 
 // Entered with ch the opening quote.
 [[gnu::noinline]] void String() {
-  int quote = PositionOfCh();
+  Cursor quote = PositionOfCh();
   const void* close = nullptr;
-  if (quote >= 0) {
-    close = std::memchr(lineBuf.data() + quote + 1, '"',
-                        static_cast<std::size_t>(lineLen - quote - 1));
+  if (quote != nullptr) {
+    close = std::memchr(quote + 1, '"', static_cast<std::size_t>(pieceEnd - quote - 1));
   }
-  int start = quote + 1;
-  int n = close != nullptr
-              ? static_cast<int>(static_cast<const char*>(close) - lineBuf.data()) - start
-              : 0;
+  auto n = close != nullptr ? static_cast<int>(static_cast<Cursor>(close) - quote - 1) : 0;
   if (close != nullptr && free + 1 + n < kLastPos) {
     // The string ends inside the piece and fits.
     int kept = nameEnd;
-    StoreText(Piece() + start, n);
+    StoreText(quote + 1, n);
     if (n == 1) nameEnd = kept;  // a character constant leaves nameEnd
     textLen = n;
-    AdvanceTo(start + n + 1);
+    AdvanceTo(quote + 1 + n + 1);
   } else {
     BeginText();
     Advance();
@@ -598,16 +601,15 @@ void Number() {
 // Passes over the text of a comment up to its next "(", "*" or 0X, as
 // NextChar would one character at a time.
 inline void SkipCommentText() {
-  int pos = linePos;
-  if (pos < lineLen) {
-    const unsigned char* piece = Piece();
-    while (!kCommentStop[piece[pos]]) ++pos;
-    if (pos < lineLen) {
-      ch = lineBuf[static_cast<std::size_t>(pos)];
-      linePos = pos + 1;
+  Cursor p = nextChar;
+  if (p < pieceEnd) {
+    while (!kCommentStop[*p]) ++p;
+    if (p < pieceEnd) {
+      ch = static_cast<char>(*p);
+      nextChar = p + 1;
       return;
     }
-    linePos = lineLen;
+    nextChar = pieceEnd;
   }
   NextChar();
 }
@@ -794,7 +796,7 @@ void Start() {
       // Up to a piece with characters left, which the quick way passes over.
       do {
         NextChar();
-      } while (kBlank[Byte(ch)] && linePos >= lineLen);
+      } while (kBlank[Byte(ch)] && nextChar >= pieceEnd);
       return true;
     case kLetter:
       Identifier();
@@ -831,23 +833,21 @@ void Start() {
 
 // The common case: a symbol, after the blanks before it, that starts and
 // ends in the piece, read from lineBuf without NextChar. Returns false when
-// the symbol needs the general way; ch and linePos then stand where the
+// the symbol needs the general way; ch and nextChar then stand where the
 // blanks end, as NextChar would have left them. Nothing is called on the
 // way here but at its end, so that NextSymbol needs no frame of its own.
 inline bool QuickSymbol() {
-  const unsigned char* piece = Piece();
-  int pos = linePos;  // the index after ch's, when ch is a character of the piece
+  Cursor p = nextChar;  // just after ch, when ch is a character of the piece
   unsigned c = Byte(ch);
   if (kBlank[c]) {
-    if (pos >= lineLen) return false;
-    while (kBlank[piece[pos]]) ++pos;  // the 0X at lineLen is no blank
-    if (pos == lineLen) {
-      linePos = pos;
+    if (p >= pieceEnd) return false;
+    while (kBlank[*p]) ++p;  // the 0X at the piece's end is no blank
+    if (p == pieceEnd) {
+      nextChar = p;
       return false;
     }
-    c = piece[pos++];
-  } else if (static_cast<unsigned>(pos - 1) >= static_cast<unsigned>(lineLen) ||
-             piece[pos - 1] != c) {
+    c = *p++;
+  } else if (!CameFromPiece(p, c)) {
     return false;  // ch is no character of the piece
   }
   // By frequency, tested one after the other: cheaper than a jump.
@@ -857,20 +857,21 @@ inline bool QuickSymbol() {
       // Copied into the store while it is scanned; if it reaches the
       // piece's end, the general way writes the same characters again.
       char* text = names + free + 1;
-      const unsigned char* from = piece + pos - 1;
-      std::size_t i = 0;
-      std::size_t next = c;
-      do {
-        text[i++] = static_cast<char>(next);
-        next = from[i];
-      } while (kIdentChar[next]);
-      int n = static_cast<int>(i);
-      int end = pos - 1 + n;
-      if (end < lineLen) {
+      Cursor from = p - 1;
+      Cursor end = p;
+      char* to = text;
+      *to++ = static_cast<char>(c);
+      std::size_t next = *end;
+      while (kIdentChar[next]) {
+        *to++ = static_cast<char>(next);
+        next = *++end;
+      }
+      auto n = static_cast<int>(to - text);
+      if (end < pieceEnd) {
         text[-1] = static_cast<char>(n);
         nameEnd = free + 1 + n;
         ch = static_cast<char>(next);
-        linePos = end + 1;
+        nextChar = end + 1;
         if (MayBeKeyword(text, n)) {
           SearchedWord(text, n);
         } else {
@@ -882,42 +883,41 @@ inline bool QuickSymbol() {
       }
       // Back to the identifier's start for the general way.
       ch = text[0];
-      linePos = end - n + 1;
+      nextChar = from + 1;
       return false;
     }
   } else if (kind == kOne) {
     sym = kSingle[c];
-    AdvanceTo(pos);
+    AdvanceTo(p);
     return true;
   } else if (kind == kPair) {
-    if (pos < lineLen) {
-      unsigned second = piece[pos];
-      bool both = second == (c == '.' ? '.' : '=');
+    if (p < pieceEnd) {
+      bool both = *p == (c == '.' ? '.' : '=');
       sym = both ? kPairBoth[c] : kPairAlone[c];
-      AdvanceTo(pos + (both ? 1 : 0));
+      AdvanceTo(p + (both ? 1 : 0));
       return true;
     }
   } else if (kind == kDigit) {
-    QuickNumber(pos - 1);
+    QuickNumber(p - 1);
     return true;
   } else if (kind == kParen) {
-    if (pos < lineLen && piece[pos] != '*') {
+    if (p < pieceEnd && *p != '*') {
       sym = lparen;
-      AdvanceTo(pos);
+      AdvanceTo(p);
       return true;
     }
   } else if (kind == kQuote) {
     ch = static_cast<char>(c);
-    linePos = pos;
+    nextChar = p;
     String();
     return true;
   } else if (kind == kNone) {
     sym = null;
-    AdvanceTo(pos);
+    AdvanceTo(p);
     return true;
   }
   ch = static_cast<char>(c);
-  linePos = pos;
+  nextChar = p;
   return false;
 }
 
@@ -929,20 +929,20 @@ inline bool QuickSymbol() {
     ReadPiece();
     if (newLine) {
       ++line;
-      if (lineLen == 0) {
+      if (pieceEnd == Piece()) {
         ch = '\0';
         return;
       }
     }
     // An empty piece within a line (the end of the file, or a 0X at the
-    // piece's start) ends the line: linePos = lineLen gives its blank.
-    if (linePos < lineLen) {
-      ch = lineBuf[static_cast<std::size_t>(linePos++)];
+    // piece's start) ends the line: nextChar = pieceEnd gives its blank.
+    if (nextChar < pieceEnd) {
+      ch = static_cast<char>(*nextChar++);
       return;
     }
     if (!lineGoesOn) {
       ch = ' ';
-      ++linePos;
+      ++nextChar;
       return;
     }
   }
@@ -1002,11 +1002,11 @@ std::int16_t SourceHandle() {
 }
 
 void NextChar() {
-  if (linePos < lineLen) {
-    ch = lineBuf[static_cast<std::size_t>(linePos++)];
-  } else if (linePos == lineLen && !lineGoesOn) {
+  if (nextChar < pieceEnd) {
+    ch = static_cast<char>(*nextChar++);
+  } else if (nextChar == pieceEnd && !lineGoesOn) {
     ch = ' ';  // the line end
-    ++linePos;
+    ++nextChar;
   } else {
     NextPiece();
   }
