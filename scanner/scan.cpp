@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lio/lio.h"
 #include "runtime/runtime.h"
 
@@ -487,6 +491,14 @@ inline void QuickNumberEnd(std::uint32_t decimal, std::uint32_t hex, bool isHex,
   nextChar = end + 1;
 }
 
+// What may follow a digit inside a number: digits, hexadecimal letters and
+// the suffixes H and X, and the 0X of the piece's end, which may hide any
+// of them in the next piece.
+constexpr std::array<bool, 256> kDigitGoesOn = Table([](int c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') ||
+         c == 'H' || c == 'X' || c == 0;
+});
+
 // The letters that are hexadecimal digits.
 constexpr std::array<bool, 256> kHexLetter = Table([](int c) {
   return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -598,12 +610,31 @@ void Number() {
   }
 }
 
+// The first "(", "*" or 0X from p on; the 0X at the piece's end stops the
+// search. Comments are long texts: they are searched 16 characters at a
+// time where a whole block lies inside lineBuf.
+inline Cursor FindCommentStop(Cursor p) {
+#if defined(__SSE2__)
+  const Cursor lastBlock = Piece() + kLineCap - 16;
+  const __m128i open = _mm_set1_epi8('('), star = _mm_set1_epi8('*');
+  for (; p <= lastBlock; p += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, star)),
+                                 _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+    auto found = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (found != 0) return p + std::countr_zero(found);
+  }
+#endif
+  while (!kCommentStop[*p]) ++p;
+  return p;
+}
+
 // Passes over the text of a comment up to its next "(", "*" or 0X, as
 // NextChar would one character at a time.
 inline void SkipCommentText() {
   Cursor p = nextChar;
   if (p < pieceEnd) {
-    while (!kCommentStop[*p]) ++p;
+    p = FindCommentStop(p);
     if (p < pieceEnd) {
       ch = static_cast<char>(*p);
       nextChar = p + 1;
@@ -847,7 +878,7 @@ inline bool QuickSymbol() {
       return false;
     }
     c = *p++;
-  } else if (!CameFromPiece(p, c)) {
+  } else if (p > pieceEnd || p <= Piece() || p[-1] != c) {
     return false;  // ch is no character of the piece
   }
   // By frequency, tested one after the other: cheaper than a jump.
@@ -886,11 +917,24 @@ inline bool QuickSymbol() {
       nextChar = from + 1;
       return false;
     }
-  } else if (kind == kOne) {
+  }
+  if (kind == kOne) {
     sym = kSingle[c];
     AdvanceTo(p);
     return true;
-  } else if (kind == kPair) {
+  }
+  if (kind == kDigit && !kDigitGoesOn[*p]) {
+    // A number of one digit, the commonest kind.
+    unsigned d = c - '0';
+    radix = 10;
+    sym = number;
+    intVal = static_cast<std::int16_t>(d);
+    longVal = static_cast<std::int32_t>(d);
+    numKind = kShortInt;
+    AdvanceTo(p);
+    return true;
+  }
+  if (kind == kPair) {
     if (p < pieceEnd) {
       bool both = *p == (c == '.' ? '.' : '=');
       sym = both ? kPairBoth[c] : kPairAlone[c];
@@ -951,7 +995,17 @@ inline bool QuickSymbol() {
 // Where the quick way stopped: the general way, then the quick way again
 // after each passage over blanks or a comment.
 [[gnu::noinline]] void SlowSymbol() {
-  while (GeneralStep() && !QuickSymbol()) {
+  for (;;) {
+    if (kBlank[Byte(ch)]) {
+      // The piece's end among blanks, the commonest case: up to the next
+      // piece with characters left.
+      do {
+        NextChar();
+      } while (kBlank[Byte(ch)] && nextChar >= pieceEnd);
+    } else if (!GeneralStep()) {
+      return;
+    }
+    if (QuickSymbol()) return;
   }
 }
 
