@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 #include "platform/dos.h"
 #include "runtime/runtime.h"
@@ -123,42 +126,89 @@ std::size_t CopyRun(const char* from, std::size_t avail, const char* fromEnd, ch
 }
 
 #if defined(__SSE2__)
+// The search for a line end in whole blocks: moves the blocks at from to to,
+// at most blocks of them, up to the one that holds a CR or LF, and returns
+// the index of that CR or LF, or avail when none was found before avail.
+// zero: a 0X was among the bytes moved (perhaps after the line end).
+std::size_t FindLineEnd16(const char* from, char* to, std::size_t avail, std::size_t blocks,
+                          bool& zero) {
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  __m128i zeros = _mm_setzero_si128();
+  std::size_t n = 0;
+  for (; blocks > 0 && n < avail; --blocks, n += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), v);
+    zeros = _mm_or_si128(zeros, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+    auto ends = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    if (ends != 0) {
+      zero = _mm_movemask_epi8(zeros) != 0;
+      return std::min(n + static_cast<std::size_t>(std::countr_zero(ends)), avail);
+    }
+  }
+  return avail;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same 32 bytes at a time, where the processor has AVX2.
+[[gnu::target("avx2")]] std::size_t FindLineEnd32(const char* from, char* to,
+                                                   std::size_t avail, std::size_t blocks,
+                                                   bool& zero) {
+  const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+  __m256i zeros = _mm256_setzero_si256();
+  std::size_t n = 0;
+  for (; blocks > 0 && n < avail; --blocks, n += 32) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + n));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + n), v);
+    zeros = _mm256_or_si256(zeros, _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
+    auto ends = static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf))));
+    if (ends != 0) {
+      zero = _mm256_movemask_epi8(zeros) != 0;
+      return std::min(n + static_cast<std::size_t>(std::countr_zero(ends)), avail);
+    }
+  }
+  return avail;
+}
+
+bool wideBlocks = false;  // AVX2 is there: set by Init
+#endif
+
 // The common case of ReadLine: the line's end lies in the buffer, before
-// s is full, and the line can be moved in whole 16-byte blocks through the
-// SIMD unit. Returns false, having moved bytes into s but changed nothing
-// in f, when that is not so. length: the text's length up to its first 0X.
+// s is full, and the line can be moved in whole blocks through the SIMD
+// unit. Returns false, having moved bytes into s but changed nothing in f,
+// when that is not so. length: the text's length up to its first 0X.
 bool QuickLine(File f, std::span<char> s, std::size_t& length) {
   auto pos = static_cast<std::size_t>(f->bufPos);
   const char* from = f->buffer + pos;
   std::size_t avail = std::min(static_cast<std::size_t>(f->bufLen) - pos, s.size() - 1);
   std::size_t room = std::min(sizeof f->buffer - pos, s.size());
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  __m128i zeros = _mm_setzero_si128();
-  for (std::size_t n = 0; n < avail && room - n >= 16; n += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(s.data() + n), v);
-    zeros = _mm_or_si128(zeros, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-    auto ends = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
-    if (ends == 0) continue;
-    std::size_t i = n + static_cast<std::size_t>(std::countr_zero(ends));
-    if (i >= avail) return false;
-    f->bufPos = static_cast<std::int16_t>(pos + i + 1);
-    f->skipLineFeed = from[i] == '\r';
-    f->lineEnded = true;
-    length = i;
-    if (_mm_movemask_epi8(zeros) != 0) {
-      const void* z = std::memchr(s.data(), '\0', i);
-      if (z != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(z) - s.data());
-    }
-    if (i == 0) {
-      s[i++] = ' ';
-      length = 1;
-    }
-    s[i] = '\0';
-    return true;
+  bool zero = false;
+  std::size_t i = avail;
+#if defined(__x86_64__) || defined(__i386__)
+  if (wideBlocks) {
+    i = FindLineEnd32(from, s.data(), avail, room / 32, zero);
+  } else {
+    i = FindLineEnd16(from, s.data(), avail, room / 16, zero);
   }
-  return false;
+#else
+  i = FindLineEnd16(from, s.data(), avail, room / 16, zero);
+#endif
+  if (i >= avail) return false;
+  f->bufPos = static_cast<std::int16_t>(pos + i + 1);
+  f->skipLineFeed = from[i] == '\r';
+  f->lineEnded = true;
+  length = i;
+  if (zero) {
+    const void* z = std::memchr(s.data(), '\0', i);
+    if (z != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(z) - s.data());
+  }
+  if (i == 0) {
+    s[i++] = ' ';
+    length = 1;
+  }
+  s[i] = '\0';
+  return true;
 }
 #endif
 
@@ -170,6 +220,10 @@ void Init() {
   if (initialised) return;
   initialised = true;
   Dos::Init();
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+  __builtin_cpu_init();
+  wideBlocks = __builtin_cpu_supports("avx2");
+#endif
 }
 
 void Open(const char* name, File& f, std::int16_t& res) {

@@ -365,14 +365,35 @@ inline Symbol Lookup(const char* text, int n, bool wordRoom) {
 // The symbol of the scratch entry, a text of n characters at text that
 // may be a keyword, with 8 characters of the store from text on.
 [[gnu::noinline]] void SearchedWord(const char* text, int n) {
-  Symbol code = Search(text, n, true);
-  if (code != ident) {
-    sym = code;
+  if (n <= kMaxKeyLength) {
+    // SearchKey, with the keyword taken where the search finds it.
+    std::uint64_t key = KeyOfWord(text, n);
+    auto length = static_cast<std::size_t>(n);
+    int l = keywordsOfLength[length].first;
+    int r = keywordsOfLength[length].last;
+    while (l <= r) {
+      unsigned m = static_cast<unsigned>(l + r) / 2;
+      std::uint64_t k = keywordKeys[m];
+      if (key == k) {  // both bounds move past m: the search ends, found
+        sym = keywords[m].code;
+        return;
+      }
+      if (key < k) {
+        r = static_cast<int>(m) - 1;
+      } else {
+        l = static_cast<int>(m) + 1;
+      }
+    }
   } else {
-    exported = false;
-    sym = ident;
-    namePos = static_cast<std::int16_t>(free);
+    Symbol code = SearchText(text, n);
+    if (code != ident) {
+      sym = code;
+      return;
+    }
   }
+  exported = false;
+  sym = ident;
+  namePos = static_cast<std::int16_t>(free);
 }
 
 // An identifier or keyword whose text is the scratch entry.
@@ -722,6 +743,26 @@ constexpr std::array<Class, 256> kClass = [] {
   return t;
 }();
 
+// What each character starts, for the quick way: the symbol itself for a
+// character that is a symbol alone (null for one that starts none), else
+// one of the kinds from kQuickClasses on.
+constexpr unsigned kQuickClasses = 64;
+constexpr unsigned kQuickLetter = 64, kQuickDigit = 65, kQuickPair = 66, kQuickParen = 67,
+                   kQuickQuote = 68, kQuickBlank = 69, kQuickEnd = 70;
+static_assert(kSymbolCount <= kQuickClasses);
+constexpr std::array<std::uint8_t, 256> kQuick = [] {
+  std::array<std::uint8_t, 256> t{};
+  constexpr std::uint8_t kOf[] = {0, kQuickEnd, kQuickBlank, kQuickLetter, kQuickDigit,
+                                  kQuickQuote, 0, kQuickPair, kQuickParen};
+  for (std::size_t c = 0; c < 256; ++c) {
+    Class k = kClass[c];
+    t[c] = k == kNone ? static_cast<std::uint8_t>(null)
+           : k == kOne ? static_cast<std::uint8_t>(kSingle[c])
+                       : kOf[k];
+  }
+  return t;
+}();
+
 // The symbols of ".", ":", "<" and ">" alone and with the character after
 // them ("." and "=").
 constexpr std::array<Symbol, 256> kPairAlone = [] {
@@ -744,6 +785,13 @@ constexpr std::array<Symbol, 256> kPairBoth = [] {
 // Below this free position any text of a piece fits the store with room
 // for 8 characters more, so that the quick way needs no test per character.
 constexpr int kQuickTextLimit = kLastPos - 1 - kMaxTextLength - kMaxKeyLength;
+// Where the quick way writes a text: the scratch entry's first character,
+// or nullptr when free has passed kQuickTextLimit. Set whenever free moves.
+char* quickText = nullptr;
+
+void FreeMoved() {
+  quickText = free < kQuickTextLimit ? names + free + 1 : nullptr;
+}
 
 // A symbol that is c alone or c followed by second.
 inline void Pair(char second, Symbol alone, Symbol both) {
@@ -811,6 +859,7 @@ void Start() {
     if (range.first > range.last) range.first = i + 1;
     range.last = i + 1;
   }
+  FreeMoved();
   sym = eof;
 }
 
@@ -870,7 +919,8 @@ void Start() {
 inline bool QuickSymbol() {
   Cursor p = nextChar;  // just after ch, when ch is a character of the piece
   unsigned c = Byte(ch);
-  if (kBlank[c]) {
+  unsigned kind = kQuick[c];
+  if (kind == kQuickBlank) {
     if (p >= pieceEnd) return false;
     while (kBlank[*p]) ++p;  // the 0X at the piece's end is no blank
     if (p == pieceEnd) {
@@ -878,16 +928,15 @@ inline bool QuickSymbol() {
       return false;
     }
     c = *p++;
+    kind = kQuick[c];
   } else if (p > pieceEnd || p <= Piece() || p[-1] != c) {
     return false;  // ch is no character of the piece
   }
-  // By frequency, tested one after the other: cheaper than a jump.
-  Class kind = kClass[c];
-  if (kind == kLetter) {
-    if (free < kQuickTextLimit) {
+  // By frequency, tested one after the other.
+  if (kind == kQuickLetter) {
+    if (char* text = quickText; text != nullptr) {
       // Copied into the store while it is scanned; if it reaches the
       // piece's end, the general way writes the same characters again.
-      char* text = names + free + 1;
       Cursor from = p - 1;
       Cursor end = p;
       char* to = text;
@@ -918,46 +967,60 @@ inline bool QuickSymbol() {
       return false;
     }
   }
-  if (kind == kOne) {
-    sym = kSingle[c];
+  if (kind < kQuickClasses) {  // one character, one symbol
+    sym = static_cast<Symbol>(kind);
     AdvanceTo(p);
     return true;
   }
-  if (kind == kDigit && !kDigitGoesOn[*p]) {
-    // A number of one digit, the commonest kind.
-    unsigned d = c - '0';
-    radix = 10;
-    sym = number;
-    intVal = static_cast<std::int16_t>(d);
-    longVal = static_cast<std::int32_t>(d);
-    numKind = kShortInt;
-    AdvanceTo(p);
+  if (kind == kQuickDigit) {
+    // A decimal number without a suffix, the commonest kind, here; the
+    // others, and a number that meets the piece's end, take QuickNumber.
+    std::uint32_t value = c - '0';
+    Cursor end = p;
+    for (unsigned d = *end - '0'; d < 10; d = *++end - '0') value = value * 10 + d;
+    if (!kDigitGoesOn[*end] && end - p < 9) {
+      auto v = static_cast<std::int32_t>(value);  // at most 10 digits: no wrap
+      radix = 10;
+      sym = number;
+      intVal = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+      longVal = v;
+      numKind = v <= 127 ? kShortInt : v <= 32767 ? kInteger : kLongInt;
+      AdvanceTo(end);
+      return true;
+    }
+    QuickNumber(p - 1);
     return true;
   }
-  if (kind == kPair) {
+  if (kind == kQuickPair) {
     if (p < pieceEnd) {
       bool both = *p == (c == '.' ? '.' : '=');
       sym = both ? kPairBoth[c] : kPairAlone[c];
       AdvanceTo(p + (both ? 1 : 0));
       return true;
     }
-  } else if (kind == kDigit) {
-    QuickNumber(p - 1);
-    return true;
-  } else if (kind == kParen) {
+  } else if (kind == kQuickParen) {
     if (p < pieceEnd && *p != '*') {
       sym = lparen;
       AdvanceTo(p);
       return true;
     }
-  } else if (kind == kQuote) {
+  } else if (kind == kQuickQuote) {
+    if (p + 1 < pieceEnd && p[1] == '"' && p[0] != '"' && free + 2 < kLastPos) {
+      // A character constant like "A", written at free as the general way
+      // would, nameEnd left as it is.
+      names[free] = 1;
+      names[free + 1] = static_cast<char>(p[0]);
+      sym = number;
+      numKind = kByteChar;
+      intVal = static_cast<std::int16_t>(p[0]);
+      longVal = intVal;
+      radix = 16;
+      AdvanceTo(p + 2);
+      return true;
+    }
     ch = static_cast<char>(c);
     nextChar = p;
     String();
-    return true;
-  } else if (kind == kNone) {
-    sym = null;
-    AdvanceTo(p);
     return true;
   }
   ch = static_cast<char>(c);
@@ -1084,6 +1147,7 @@ void CopyName(std::int16_t position, std::span<char> text) {
 
 void KeepName() {
   free = nameEnd;
+  FreeMoved();
 }
 
 std::span<const char> NameStore() {
