@@ -54,7 +54,11 @@ LIO::File source = nullptr;
 // 0, or minus the error number of the first failed read of the source.
 std::int16_t readError = 0;
 // The current piece: its characters and a 0X after them (the first 0X).
-std::array<char, kLineCap> lineBuf{};
+// A 0X stands before it, which no character of a piece equals, so that
+// the character before a position can be compared without a test of the
+// piece's start.
+std::array<char, 1 + kLineCap> lineArea{};
+const std::span<char, kLineCap> lineBuf(lineArea.data() + 1, kLineCap);
 // Positions in lineBuf as pointers, which the scanner's loops move along
 // without converting indices: nextChar is the next character to hand
 // out, pieceEnd the piece's 0X. nextChar > pieceEnd: the line is used up.
@@ -122,7 +126,6 @@ std::size_t ReadLine(std::span<char> s) {
 }
 
 void ReadPiece() {
-  lineBuf[0] = '\0';
   std::size_t length = source != nullptr ? ReadLine(lineBuf) : 0;
   lineBuf[length] = '\0';  // a 0X inside the line ends it here
   nextChar = Piece();
@@ -148,6 +151,9 @@ inline void AdvanceTo(Cursor at) {
   if (at < pieceEnd) {
     ch = static_cast<char>(*at);
     nextChar = at + 1;
+  } else if (at == pieceEnd && !lineGoesOn) {
+    ch = ' ';  // the line end
+    nextChar = at + 1;
   } else {
     nextChar = at;
     NextChar();
@@ -155,11 +161,9 @@ inline void AdvanceTo(Cursor at) {
 }
 
 // Whether ch is the character before p in the piece (else it is a line
-// end's blank, the end of the file, or p is the piece's start).
+// end's blank, the end of the file, or the 0X before the piece).
 inline bool CameFromPiece(Cursor p, unsigned c) {
-  return static_cast<std::size_t>(p - Piece()) - 1 <
-             static_cast<std::size_t>(pieceEnd - Piece()) &&
-         p[-1] == c;
+  return p <= pieceEnd && p[-1] == c && c != 0;
 }
 
 // Where in the piece ch was taken from, or nullptr.
@@ -352,10 +356,13 @@ inline Symbol Search(const char* text, int n, bool wordRoom) {
 
 // Keywords are capitals of 2 to 10 letters, and the table of their first
 // two letters passes over most other texts without a search.
-inline bool MayBeKeyword(const char* text, int n) {
-  unsigned first = Byte(text[0]) - 'A';
+inline bool MayBeKeyword(unsigned firstChar, const char* text, int n) {
+  unsigned first = firstChar - 'A';
   if (first > 'Z' - 'A' || static_cast<unsigned>(n - 2) > 8) return false;
   return ((kKeywordStarts[first * 32 + (Byte(text[1]) & 31)] >> n) & 1) != 0;
+}
+inline bool MayBeKeyword(const char* text, int n) {
+  return MayBeKeyword(Byte(text[0]), text, n);
 }
 
 inline Symbol Lookup(const char* text, int n, bool wordRoom) {
@@ -929,8 +936,8 @@ inline bool QuickSymbol() {
     }
     c = *p++;
     kind = kQuick[c];
-  } else if (p > pieceEnd || p <= Piece() || p[-1] != c) {
-    return false;  // ch is no character of the piece
+  } else if (p > pieceEnd || p[-1] != c) {
+    return false;  // ch is no character of the piece (or is the 0X before it)
   }
   // By frequency, tested one after the other.
   if (kind == kQuickLetter) {
@@ -952,7 +959,7 @@ inline bool QuickSymbol() {
         nameEnd = free + 1 + n;
         ch = static_cast<char>(next);
         nextChar = end + 1;
-        if (MayBeKeyword(text, n)) {
+        if (MayBeKeyword(c, text, n)) {
           SearchedWord(text, n);
         } else {
           exported = false;
@@ -1031,6 +1038,30 @@ inline bool QuickSymbol() {
 // NextChar when the piece is used up: the next piece of this line follows
 // at once; a new line is counted.
 [[gnu::noinline]] void NextPiece() {
+  if (!lineGoesOn && source != nullptr) {
+    // The common case first: the next line, whole, with characters.
+    std::size_t length = ReadLine(lineBuf);  // lineBuf[length] is 0X
+    if (length > 0 && source->lineEnded) {
+      pieceEnd = Piece() + length;
+      ++line;
+      ch = lineBuf[0];
+      nextChar = Piece() + 1;
+      return;
+    }
+    // Else as ReadPiece goes on after its read.
+    lineBuf[length] = '\0';
+    nextChar = Piece();
+    pieceEnd = Piece() + length;
+    lineGoesOn = !source->lineEnded;
+    if (lineGoesOn && length < kLineCap - 1) SkipRestOfLine();
+    ++line;
+    if (length == 0) {
+      ch = '\0';
+      return;
+    }
+    ch = static_cast<char>(*nextChar++);
+    return;
+  }
   for (;;) {
     bool newLine = !lineGoesOn;
     ReadPiece();
