@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -41,8 +42,37 @@ void OpenWith(Call call, const char* name, File& f, std::int16_t& res) {
   res = f->handle != 0 ? 0 : 1;
 }
 
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+// Line ends are searched 32 bytes at a time: the processor has AVX2 and the
+// system saves its registers. Asked with three CPUIDs once a file fills a
+// whole block, not at start-up: in a virtual machine a CPUID takes some
+// microseconds, and the run-time library's own probe, dozens of them, made
+// a tenth of the run on a small module.
+bool wideBlocks = false;
+bool wideBlocksProbed = false;
+
+[[gnu::target("xsave")]] bool HasAvx2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+  if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+  if ((_xgetbv(0) & 6) != 6) return false;  // the XMM and YMM state
+  if (__get_cpuid_max(0, nullptr) < 7) return false;
+  __cpuid_count(7, 0, a, b, c, d);
+  return (b & bit_AVX2) != 0;
+}
+
+void ProbeWideBlocks() {
+  if (wideBlocksProbed) return;
+  wideBlocksProbed = true;
+  wideBlocks = HasAvx2();
+}
+#else
+void ProbeWideBlocks() {}
+#endif
+
 void FillBuffer(File f) {
   long n = f->handle != 0 ? Dos::ReadFile(f->handle, f->buffer, kBufferSize) : 0;
+  if (n == kBufferSize) ProbeWideBlocks();
   f->bufLen = static_cast<std::int16_t>(n < -32767 ? -32767 : n);
   f->bufPos = 0;
 }
@@ -171,7 +201,6 @@ std::size_t FindLineEnd16(const char* from, char* to, std::size_t avail, std::si
   return avail;
 }
 
-bool wideBlocks = false;  // AVX2 is there: set by Init
 #endif
 
 // The common case of ReadLine: the line's end lies in the buffer, before
@@ -220,10 +249,6 @@ void Init() {
   if (initialised) return;
   initialised = true;
   Dos::Init();
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-  __builtin_cpu_init();
-  wideBlocks = __builtin_cpu_supports("avx2");
-#endif
 }
 
 void Open(const char* name, File& f, std::int16_t& res) {
