@@ -323,6 +323,17 @@ namespace {
 
 }  // namespace
 
+void AllowWideBlocks(bool allow) {
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+  // Not allowed: as if probed and not found. Allowed: probed again when a
+  // file next fills a block.
+  wideBlocks = false;
+  wideBlocksProbed = !allow;
+#else
+  (void)allow;
+#endif
+}
+
 bool SkipTextHeader(File f) {
   if (f->forWriting || f->handle == 0 || f->bufPos != 0 || f->bufLen != 0) return false;
   FillBuffer(f);

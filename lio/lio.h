@@ -50,6 +50,9 @@ void Create(const char* name, File& f, std::int16_t& res);
 // first 0X: a 0X byte of the file ends it there. What s holds after that
 // 0X is not defined.
 std::size_t ReadLine(File f, std::span<char> s);
+// For tests: ReadLine searches line ends 32 bytes at a time where the
+// processor can (allow, the default), else always 16 bytes at a time.
+void AllowWideBlocks(bool allow);
 
 // For a file just opened for reading: when it is an Oberon text file (the
 // tag F0h 01h or 01h F0h, then the header's length as a 32-bit

@@ -1,5 +1,6 @@
 // ReadLine on arbitrary bytes and capacities, checked against a plain
-// model of the line rules, with the length it returns.
+// model of the line rules, with the length it returns, the line ends
+// searched 16 or (where the processor can) 32 bytes at a time.
 #include <unistd.h>
 
 #include <cstdint>
@@ -41,6 +42,7 @@ std::vector<std::string> Model(const std::string& bytes, std::size_t cap) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   std::size_t cap = data[0] % 64 + 1;
+  LIO::AllowWideBlocks((data[0] & 0x40) != 0);
   std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   // Long inputs cross block boundaries; repeat the bytes to get there.
   if (data[0] & 0x80) {

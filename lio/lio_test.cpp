@@ -15,8 +15,8 @@ using testsupport::ReadFile;
 using testsupport::TempDir;
 
 // Every line ReadLine hands out with capacity cap, up to the first empty text.
-std::vector<std::string> Lines(const std::string& path, std::size_t cap = 256,
-                               std::vector<bool>* ended = nullptr) {
+std::vector<std::string> LinesOnce(const std::string& path, std::size_t cap,
+                                   std::vector<bool>* ended) {
   LIO::File f = nullptr;
   std::int16_t res = 1;
   LIO::Open(path.c_str(), f, res);
@@ -34,6 +34,22 @@ std::vector<std::string> Lines(const std::string& path, std::size_t cap = 256,
   EXPECT_EQ(s[0], '\0');
   LIO::Close(f);
   EXPECT_EQ(f, nullptr);
+  return lines;
+}
+
+// The same, and the same again with the line ends searched 16 bytes at a
+// time where the processor would take 32.
+std::vector<std::string> Lines(const std::string& path, std::size_t cap = 256,
+                               std::vector<bool>* ended = nullptr) {
+  std::vector<bool> narrowEnded;
+  LIO::AllowWideBlocks(false);
+  std::vector<std::string> narrow = LinesOnce(path, cap, &narrowEnded);
+  LIO::AllowWideBlocks(true);
+  std::vector<bool> wideEnded;
+  std::vector<std::string> lines = LinesOnce(path, cap, &wideEnded);
+  EXPECT_EQ(narrow, lines);
+  EXPECT_EQ(narrowEnded, wideEnded);
+  if (ended != nullptr) *ended = wideEnded;
   return lines;
 }
 
@@ -94,7 +110,7 @@ TEST(LIO, LongLinesComeInPieces) {
 // The length ReadLine returns is that of the text up to its first 0X, for
 // lines and 0X bytes at every offset around the 16-byte steps of the copy,
 // near the block's end and the array's end.
-TEST(LIO, ReadLineGivesTheTextsLengthUpToItsFirstZero) {
+void CheckLengths() {
   TempDir dir;
   std::string bytes;
   std::vector<std::pair<std::string, std::size_t>> want;  // each line's text and length
@@ -141,6 +157,15 @@ TEST(LIO, ReadLineGivesTheTextsLengthUpToItsFirstZero) {
     EXPECT_EQ(all, std::string(300, 'x') + (300 % (cap - 1) == 0 ? " " : "")) << cap;
     LIO::Close(f);
   }
+}
+
+TEST(LIO, ReadLineGivesTheTextsLengthUpToItsFirstZero) {
+  for (bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "32-byte blocks where the processor has them" : "16-byte blocks");
+    LIO::AllowWideBlocks(wide);
+    CheckLengths();
+  }
+  LIO::AllowWideBlocks(true);
 }
 
 TEST(LIO, ReadLineOnWriterOrTinyArrayConsumesNothing) {
