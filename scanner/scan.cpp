@@ -309,6 +309,12 @@ inline std::uint64_t KeyOfWord(const char* text, int n) {
 // The key of each keyword's text in the store (lengths up to 8), made
 // when the keywords are entered.
 std::array<std::uint64_t, kKeywordCount + 1> keywordKeys{};
+// keywordsOfLength for the lengths up to 8, small, with the shift that
+// makes a key of the 8 characters read from a text of that length.
+struct KeyRange {
+  std::uint8_t first = 1, last = 0, shift = 0;
+};
+std::array<KeyRange, kMaxKeyLength + 1> keyRanges{};
 
 // The keyword code of the text of n characters at text, or ident, by a
 // binary search of the table. The table is ordered by length first, so
@@ -374,10 +380,13 @@ inline Symbol Lookup(const char* text, int n, bool wordRoom) {
 [[gnu::noinline]] void SearchedWord(const char* text, int n) {
   if (n <= kMaxKeyLength) {
     // SearchKey, with the keyword taken where the search finds it.
-    std::uint64_t key = KeyOfWord(text, n);
-    auto length = static_cast<std::size_t>(n);
-    int l = keywordsOfLength[length].first;
-    int r = keywordsOfLength[length].last;
+    const KeyRange& range = keyRanges[static_cast<std::size_t>(n)];
+    std::uint64_t word = 0;
+    std::memcpy(&word, text, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    std::uint64_t key = word >> range.shift;
+    int l = range.first;
+    int r = range.last;
     while (l <= r) {
       unsigned m = static_cast<unsigned>(l + r) / 2;
       std::uint64_t k = keywordKeys[m];
@@ -866,6 +875,11 @@ void Start() {
     if (range.first > range.last) range.first = i + 1;
     range.last = i + 1;
   }
+  for (std::size_t n = 1; n <= kMaxKeyLength; ++n) {
+    keyRanges[n] = {static_cast<std::uint8_t>(keywordsOfLength[n].first),
+                    static_cast<std::uint8_t>(keywordsOfLength[n].last),
+                    static_cast<std::uint8_t>(64 - 8 * n)};
+  }
   FreeMoved();
   sym = eof;
 }
@@ -929,7 +943,7 @@ inline bool QuickSymbol() {
   unsigned kind = kQuick[c];
   if (kind == kQuickBlank) {
     if (p >= pieceEnd) return false;
-    while (kBlank[*p]) ++p;  // the 0X at the piece's end is no blank
+    while (kQuick[*p] == kQuickBlank) ++p;  // the 0X at the piece's end is no blank
     if (p == pieceEnd) {
       nextChar = p;
       return false;
@@ -995,7 +1009,11 @@ inline bool QuickSymbol() {
       AdvanceTo(end);
       return true;
     }
-    QuickNumber(p - 1);
+    if (kHexLetter[*end]) {
+      QuickHexNumber(p - 1);
+    } else {
+      QuickNumber(p - 1);
+    }
     return true;
   }
   if (kind == kQuickPair) {
