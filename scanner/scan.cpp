@@ -18,9 +18,10 @@
 // lineBuf, which always ends with a 0X at pieceEnd that stops every scan.
 // Only what meets the piece's end, or a store that could fill, takes the
 // general way of one NextChar per character; both ways leave the same
-// state. NextSymbol itself holds the blanks, identifiers and one- and
-// two-character symbols; numbers, strings and comments are out of line, so
-// that the frequent symbols cost little more than the call.
+// state. NextSymbol itself holds the blanks, identifiers, decimal numbers,
+// character constants and one- and two-character symbols, and calls
+// nothing on their way but at the end, so that it needs no frame; the
+// keyword search, other numbers, strings and comments are out of line.
 
 namespace Scan {
 namespace {
@@ -316,12 +317,10 @@ struct KeyRange {
 };
 std::array<KeyRange, kMaxKeyLength + 1> keyRanges{};
 
-// The keyword code of the text of n characters at text, or ident, by a
-// binary search of the table. The table is ordered by length first, so
-// the search runs over the keywords of the text's length alone: the same
-// answer in fewer comparisons, each one of two numbers where the length
-// allows. wordRoom: 8 characters of the store can be read from text on.
-// The search over texts of up to 8 characters, by their keys.
+// The keyword code of a text, or ident, by a binary search of the table.
+// The table is ordered by length first, so the search runs over the
+// keywords of the text's length alone: the same answer in fewer
+// comparisons, each one of two keys for texts of up to 8 characters.
 inline Symbol SearchKey(std::uint64_t key, int n) {
   auto length = static_cast<std::size_t>(n);
   int l = keywordsOfLength[length].first;
@@ -355,6 +354,7 @@ inline Symbol SearchKey(std::uint64_t key, int n) {
   return l > r + 1 ? keywords[m].code : ident;
 }
 
+// wordRoom: 8 characters of the store can be read from text on.
 inline Symbol Search(const char* text, int n, bool wordRoom) {
   if (n > kMaxKeyLength) return SearchText(text, n);
   return SearchKey(wordRoom ? KeyOfWord(text, n) : KeyOf(text, n), n);
@@ -379,7 +379,8 @@ inline Symbol Lookup(const char* text, int n, bool wordRoom) {
 // may be a keyword, with 8 characters of the store from text on.
 [[gnu::noinline]] void SearchedWord(const char* text, int n) {
   if (n <= kMaxKeyLength) {
-    // SearchKey, with the keyword taken where the search finds it.
+    // SearchKey, with the keyword taken where the search finds it (both
+    // bounds would move past m there, ending the search): no test after.
     const KeyRange& range = keyRanges[static_cast<std::size_t>(n)];
     std::uint64_t word = 0;
     std::memcpy(&word, text, 8);
@@ -390,7 +391,7 @@ inline Symbol Lookup(const char* text, int n, bool wordRoom) {
     while (l <= r) {
       unsigned m = static_cast<unsigned>(l + r) / 2;
       std::uint64_t k = keywordKeys[m];
-      if (key == k) {  // both bounds move past m: the search ends, found
+      if (key == k) {
         sym = keywords[m].code;
         return;
       }
@@ -1000,7 +1001,7 @@ inline bool QuickSymbol() {
     Cursor end = p;
     for (unsigned d = *end - '0'; d < 10; d = *++end - '0') value = value * 10 + d;
     if (!kDigitGoesOn[*end] && end - p < 9) {
-      auto v = static_cast<std::int32_t>(value);  // at most 10 digits: no wrap
+      auto v = static_cast<std::int32_t>(value);  // at most 9 digits: no wrap
       radix = 10;
       sym = number;
       intVal = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
