@@ -1,6 +1,8 @@
 // Declaration sequences: the constant, type and variable sections and the
 // procedure declarations, with the exported ones written one entry per line
 // from column 11; and the skipper that passes over procedure bodies.
+#include <algorithm>
+
 #include "extractor/tarnel.h"
 
 namespace Tarnel {
@@ -16,9 +18,9 @@ constexpr std::uint64_t Bit(int sym) {
   return std::uint64_t{1} << (static_cast<unsigned>(sym) & 63);
 }
 // The symbols that end a simple statement.
-constexpr std::uint64_t kStatementEnds = Bit(Scan::eof) | Bit(Scan::semicolon) |
-                                         Bit(Scan::end) | Bit(Scan::else_) |
-                                         Bit(Scan::elsif) | Bit(Scan::until) | Bit(Scan::bar);
+constexpr std::uint64_t kStatementEnds =
+    Bit(Scan::eof) | Bit(Scan::semicolon) | Bit(Scan::end) | Bit(Scan::else_) |
+    Bit(Scan::elsif) | Bit(Scan::until) | Bit(Scan::bar);
 
 // Writes a section header on its own line and starts the entries' column.
 void Header(std::string_view keyword) {
@@ -28,18 +30,27 @@ void Header(std::string_view keyword) {
   LIO::IndentHere(out);
 }
 
+// Passes over empty declarations: a ";" where a declaration may start.
+void PassEmpty() {
+  while (Scan::sym == Scan::semicolon) Scan::NextSymbol();
+}
+
 // ConstDeclaration = identdef "=" ConstExpression ";"
 // The value is copied as raw source text, up to the ';'.
 void ConstDec() {
   bool first = true;
-  while (Scan::sym == Scan::ident) {
+  for (;;) {
+    PassEmpty();
+    if (Scan::sym != Scan::ident) break;
     std::int16_t n = 0;
     identdef(n);
     writing = Scan::exported;
     if (Scan::sym != Scan::eql) {
       Error("ConstDec:eq");
-    } else {
-      Scan::NextChar();  // the character after '=', normally a blank
+    } else if (Scan::ch != '\0' && static_cast<unsigned char>(Scan::ch) <= ' ') {
+      // The blank after '=' (a line end reads as one); a value written
+      // right after the '=' is copied from its first character.
+      Scan::NextChar();
     }
     Text dest{};
     if (writing) {
@@ -47,7 +58,7 @@ void ConstDec() {
         first = false;
         Header("CONST  ");
       }
-      WriteId(n);
+      WriteDeclared(n);
       LIO::WriteString(out, " = ");
       CopyText(';', dest);
       LIO::WriteString(out, dest.data());
@@ -63,7 +74,9 @@ void ConstDec() {
 // TypeDeclaration = identdef "=" type ";"
 void TypeDec() {
   bool first = true;
-  while (Scan::sym == Scan::ident) {
+  for (;;) {
+    PassEmpty();
+    if (Scan::sym != Scan::ident) break;
     std::int16_t n = 0;
     identdef(n);
     writing = Scan::exported;
@@ -77,7 +90,7 @@ void TypeDec() {
         first = false;
         Header("TYPE  ");
       }
-      WriteId(n);
+      WriteDeclared(n);
       LIO::WriteString(out, " = ");
     }
     type();
@@ -91,9 +104,12 @@ void TypeDec() {
 
 // VariableDeclaration = IdentList ":" type ";"
 void VarDecl() {
+  PassEmpty();
   if (level == 0 && Scan::sym == Scan::ident) Header("VAR  ");
   bool any = false;
-  while (Scan::sym == Scan::ident) {
+  for (;;) {
+    PassEmpty();
+    if (Scan::sym != Scan::ident) break;
     IdentList(true, writing);
     any = any || writing;
     if (Scan::sym != Scan::colon) {
@@ -113,56 +129,131 @@ void VarDecl() {
   if (any) LIO::WriteLn(out);
 }
 
-// The heading's name and its written start.
-void HeadingName() {
+// The receiver of a type-bound procedure as it is written, "(VAR r:T)";
+// empty for a procedure without one. It is read before the name that
+// decides whether it is written, and written right after that name is read.
+std::array<char, 2 * kTextSize + 8> receiver{};
+std::size_t receiverLength = 0;
+
+void AddToReceiver(std::string_view s) {
+  std::size_t n = std::min(s.size(), receiver.size() - receiverLength);
+  std::copy_n(s.data(), n, receiver.data() + receiverLength);
+  receiverLength += n;
+}
+
+void AddNameToReceiver() {
+  Text name{};
+  Scan::CopyName(Scan::namePos, name);
+  AddToReceiver(name.data());
+}
+
+// Receiver = "(" [VAR] ident ":" ident ")", read without an echo.
+void Receiver() {
+  Scan::NextSymbol();
+  AddToReceiver("(");
+  if (Scan::sym == Scan::var) {
+    AddToReceiver("VAR ");
+    Scan::NextSymbol();
+  }
+  if (Scan::sym == Scan::ident) AddNameToReceiver();
+  Chksym(Scan::ident);
+  AddToReceiver(":");
+  Chksym(Scan::colon);
+  if (Scan::sym == Scan::ident) AddNameToReceiver();
+  Chksym(Scan::ident);
+  AddToReceiver(")");
+  Chksym(Scan::rparen);
+}
+
+// The heading's name and its written start. A forward declaration writes
+// nothing: the full declaration gives the heading.
+void HeadingName(bool forward) {
   std::int16_t n = 0;
   identdef(n);
-  writing = Scan::exported;
+  writing = Scan::exported && !forward;
   if (writing) {
     LIO::WriteLn(out);
     LIO::WriteString(out, "PROCEDURE ");
-    WriteId(n);
+    if (receiverLength > 0) {
+      LIO::WriteString(out, std::string_view(receiver.data(), receiverLength));
+      LIO::WriteChar(out, ' ');
+    }
+    WriteDeclared(n);
   }
 }
 
-// ProcedureDeclaration = PROCEDURE ["*"] identdef [FormalParameters] ";"
-//                        DeclarationSequence [BEGIN StatementSequence] END ident
-// ForwardDeclaration = PROCEDURE "^" identdef [FormalParameters]
-// Either is followed by ";".
+// ProcedureBody = DeclarationSequence [BEGIN StatementSequence | CODE assembler]
+//                 [RETURN expression] END ident, after the heading.
+void Body() {
+  if (Scan::sym == Scan::semicolon) {
+    EchoCh(';');
+  } else {
+    Error("DecSeq:semi");
+  }
+  writing = false;
+  ++level;
+  DecSeq();
+  if (Scan::sym == Scan::begin) {
+    Scan::NextSymbol();
+    StatSeq();
+  } else if (IsWord("CODE")) {
+    SkipAssembler();
+  } else if (Scan::sym == Scan::return_) {  // Oberon-07: a body of RETURN alone
+    Scan::NextSymbol();
+    expression();
+  }
+  --level;
+  Chksym(Scan::end);
+  Chksym(Scan::ident);
+}
+
+// ProcedureDeclaration = PROCEDURE [mark] [Receiver] identdef [FormalParameters]
+//                        (";" ProcedureBody | code) ";"
+// ForwardDeclaration = PROCEDURE "^" [Receiver] identdef [FormalParameters] ";"
+// A mark "*", "-" or "+" right after PROCEDURE (interrupt and code
+// procedures) is not written. A code procedure's heading is followed by
+// its code (numbers, or a string) instead of a body.
 void ProcDecl() {
   Scan::NextSymbol();
-  if (Scan::sym == Scan::arrow) {
+  bool forward = Scan::sym == Scan::arrow;
+  if (forward || Scan::sym == Scan::times || Scan::sym == Scan::minus ||
+      Scan::sym == Scan::plus) {
     Scan::NextSymbol();
-    HeadingName();
-    if (Scan::sym == Scan::lparen) {
-      EchoCh('(');
-      FormalParms();
-    }
-  } else {
-    if (Scan::sym == Scan::times) Scan::NextSymbol();
-    HeadingName();
-    if (Scan::sym == Scan::lparen) {
-      EchoCh('(');
-      FormalParms();
-    }
-    if (Scan::sym == Scan::semicolon) {
-      EchoCh(';');
+  }
+  receiverLength = 0;
+  if (Scan::sym == Scan::lparen) Receiver();
+  HeadingName(forward);
+  if (Scan::sym == Scan::lparen) {
+    EchoCh('(');
+    FormalParms();
+  }
+  if (!forward) {
+    if (Scan::sym == Scan::number || Scan::sym == Scan::string) {
+      SkipTo(Scan::semicolon);
+      if (writing && Scan::sym == Scan::semicolon) LIO::WriteChar(out, ';');
+      writing = false;
     } else {
-      Error("DecSeq:semi");
+      Body();
     }
-    writing = false;
-    ++level;
-    DecSeq();
-    if (Scan::sym == Scan::begin) {
-      Scan::NextSymbol();
-      StatSeq();
-    }
-    --level;
-    Chksym(Scan::end);
-    Chksym(Scan::ident);
   }
   Chksym(Scan::semicolon);
-  if (writing) EmptyLine();
+}
+
+// FOR ident ":=" expression TO expression [BY expression] DO StatSeq END,
+// from the control variable on. BY is a name in the original language.
+void ForStatement() {
+  Scan::NextSymbol();
+  Chksym(Scan::becomes);
+  expression();
+  Chksym(Scan::to);
+  expression();
+  if (IsWord("BY")) {
+    Scan::NextSymbol();
+    expression();
+  }
+  Chksym(Scan::do_);
+  StatSeq();
+  Chksym(Scan::end);
 }
 
 // Passes over the guards and statement sequences of a CASE (after OF) or
@@ -208,6 +299,7 @@ void DecSeq() {
   Nesting nest("DecSeq:too deep");
   if (nest.refused()) return;
   for (;;) {
+    PassEmpty();
     Scan::Symbol keyword = Scan::sym;
     if (keyword != Scan::const_ && keyword != Scan::type && keyword != Scan::var) break;
     if (writing) LIO::WriteLn(out);
@@ -221,7 +313,11 @@ void DecSeq() {
     }
     LIO::ResetIndent(out);
   }
-  while (Scan::sym == Scan::procedure) ProcDecl();
+  for (;;) {
+    PassEmpty();
+    if (Scan::sym != Scan::procedure) break;
+    ProcDecl();
+  }
 }
 
 // StatementSequence = statement {";" statement}; only the structured
@@ -262,11 +358,18 @@ void StatSeq() {
         Arms(true);
         break;
       case Scan::while_:
-        // WHILE expression DO StatSeq END
+        // WHILE expression DO StatSeq {ELSIF expression DO StatSeq} END
+        // (the ELSIF arms are Oberon-07's)
         Scan::NextSymbol();
         expression();
         Chksym(Scan::do_);
         StatSeq();
+        while (Scan::sym == Scan::elsif) {
+          Scan::NextSymbol();
+          expression();
+          Chksym(Scan::do_);
+          StatSeq();
+        }
         Chksym(Scan::end);
         break;
       case Scan::repeat:
@@ -293,10 +396,19 @@ void StatSeq() {
       case Scan::ident:
         // An assignment or a call, to the end of the statement; a '|' ends
         // it too, so that the next arm of a CASE is read as an arm. The
-        // symbols that end it are one set, tested in one step.
-        do {
+        // symbols that end it are one set, tested in one step. FOR is a
+        // name in the original language: a FOR statement (Oberon-2,
+        // Oberon-07) is FOR followed by a name.
+        if (IsWord("FOR")) {
           Scan::NextSymbol();
-        } while ((kStatementEnds & Bit(Scan::sym)) == 0);
+          if (Scan::sym == Scan::ident) {
+            ForStatement();
+            break;
+          }
+        } else {
+          Scan::NextSymbol();
+        }
+        while ((kStatementEnds & Bit(Scan::sym)) == 0) Scan::NextSymbol();
         break;
       default:
         return;

@@ -14,6 +14,7 @@ LIO::File out = nullptr;
 std::int16_t level = 0;
 bool errorSeen = false;
 bool writing = false;
+bool readOnly = false;
 
 namespace {
 
@@ -141,15 +142,18 @@ void Reset() {
   level = 0;
   errorSeen = false;
   writing = false;
+  readOnly = false;
 }
 
 void ReadModule() {
   level = 0;
   errorSeen = false;
   writing = false;
+  readOnly = false;
   while (Scan::sym != Scan::module && Scan::sym != Scan::eof) Scan::NextSymbol();
   if (Scan::sym == Scan::module) {
     Scan::NextSymbol();
+    if (Scan::sym == Scan::times) Scan::NextSymbol();  // MODULE* Name (Oberon-07)
     Module();
   }
 }
@@ -174,6 +178,10 @@ void Module() {
   }
   LIO::WriteLn(out);
   DecSeq();
+  // The declarations end where the body or the module's END begins; at any
+  // other symbol some declaration was not read, and the interface would
+  // lack it without a word.
+  if (Scan::sym != Scan::begin && Scan::sym != Scan::end) Error("DecSeq:not ended");
   EmptyLine();
   LIO::WriteString(out, "END ");
   WriteId(name);
@@ -224,6 +232,19 @@ void WriteId(std::int16_t position) {
   LIO::WriteString(out, name.data());
 }
 
+void WriteDeclared(std::int16_t position) {
+  WriteId(position);
+  if (readOnly) LIO::WriteChar(out, '-');
+}
+
+bool IsWord(std::string_view w) {
+  std::span<const char> store = Scan::NameStore();
+  auto at = static_cast<std::size_t>(Scan::namePos);
+  return Scan::sym == Scan::ident && at + 1 + w.size() <= store.size() &&
+         static_cast<unsigned char>(store[at]) == w.size() &&
+         std::memcmp(store.data() + at + 1, w.data(), w.size()) == 0;
+}
+
 void EchoStr(std::string_view s) {
   Scan::NextSymbol();
   if (writing) LIO::WriteString(out, s);
@@ -239,9 +260,11 @@ void EmptyLine() {
   LIO::WriteLn(out);
 }
 
-// identdef = ident ["*"]
+// identdef = ident ["*" | "-"]
+// The mark "-" exports read-only (Oberon-2); readOnly tells which one it was.
 void identdef(std::int16_t& n) {
   n = 0;
+  readOnly = false;
   if (Scan::sym != Scan::ident) {
     Error("identdef");
     return;
@@ -249,8 +272,9 @@ void identdef(std::int16_t& n) {
   n = Scan::namePos;
   Scan::KeepName();
   Scan::NextSymbol();
-  if (Scan::sym == Scan::times) {
+  if (Scan::sym == Scan::times || Scan::sym == Scan::minus) {
     if (level == 0) {
+      readOnly = Scan::sym == Scan::minus;
       Scan::NextSymbol();
       Scan::exported = true;
     } else {
@@ -269,7 +293,7 @@ void IdentList(bool wr, bool& any) {
     if (Scan::exported && wr) {
       if (sep) LIO::WriteChar(out, ',');
       sep = true;
-      WriteId(n);
+      WriteDeclared(n);
     }
     any = any || Scan::exported;
     if (Scan::sym != Scan::comma) return;
@@ -279,10 +303,12 @@ void IdentList(bool wr, bool& any) {
 }
 
 // Copies the source characters from ch up to stop, and passes stop. A stop
-// inside a double-quoted string does not end the copy. A text longer than
-// dest goes out in pieces: whenever dest is full its characters are
-// written to out (when writing) and the copy starts again at dest's
-// beginning, so that the caller's final write of dest completes the text.
+// inside a string (in double or single quotes) or a comment does not end
+// the copy; comments nest, and a quote inside one opens nothing, as for the
+// scanner. A text longer than dest goes out in pieces: whenever dest is
+// full its characters are written to out (when writing) and the copy
+// starts again at dest's beginning, so that the caller's final write of
+// dest completes the text.
 void CopyText(char stop, std::span<char, kTextSize> dest) {
   std::size_t i = 0;
   bool ended = false;  // a 0X was stored: nothing after it shows
@@ -298,22 +324,98 @@ void CopyText(char stop, std::span<char, kTextSize> dest) {
     }
     dest[i++] = c;
   };
+  long depth = 0;  // comments open around ch
   char c = Scan::ch;
-  while (c != '\0' && c != stop) {
+  while (c != '\0' && (c != stop || depth > 0)) {
     store(c);
     Scan::NextChar();
-    if (c == '"') {
+    if (depth == 0 && (c == '"' || c == '\'')) {
       char s = '\0';
       do {
         s = Scan::ch;
         store(s);
         Scan::NextChar();
-      } while (s != '"' && s != '\0');
+      } while (s != c && s != '\0');
+    } else if (c == '(' && Scan::ch == '*') {
+      store('*');
+      Scan::NextChar();
+      ++depth;
+    } else if (c == '*' && depth > 0 && Scan::ch == ')') {
+      store(')');
+      Scan::NextChar();
+      --depth;
     }
     c = Scan::ch;
   }
   Scan::NextChar();
   dest[i] = '\0';
+}
+
+namespace {
+
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsLetterOrDigit(char c) {
+  return IsLetter(c) || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+// The assembler of a CODE block is read as characters: its words, numbers
+// and operators mean nothing here. A ";" starts a comment that runs to the
+// end of the line ("; END of loop" ends nothing), "(* *)" comments nest,
+// strings are as in Oberon, and the block ends at the word END.
+void SkipAssembler() {
+  for (;;) {
+    char c = Scan::ch;
+    if (c == '\0') {
+      Scan::sym = Scan::eof;
+      return;
+    }
+    if (c == ';') {
+      // The line count moves when the next line's first character is read.
+      std::int32_t line = Scan::line;
+      do Scan::NextChar();
+      while (Scan::line == line && Scan::ch != '\0');
+    } else if (c == '"' || c == '\'') {
+      do Scan::NextChar();
+      while (Scan::ch != c && Scan::ch != '\0');
+      Scan::NextChar();
+    } else if (c == '(') {
+      Scan::NextChar();
+      if (Scan::ch != '*') continue;
+      Scan::NextChar();
+      long depth = 1;
+      while (depth > 0 && Scan::ch != '\0') {
+        char d = Scan::ch;
+        Scan::NextChar();
+        if (d == '(' && Scan::ch == '*') {
+          Scan::NextChar();
+          ++depth;
+        } else if (d == '*' && Scan::ch == ')') {
+          Scan::NextChar();
+          --depth;
+        }
+      }
+    } else if (IsLetterOrDigit(c)) {
+      // A word or a number, whole, so that END is found as a word only.
+      char word[4] = {};
+      std::size_t n = 0;
+      bool letters = IsLetter(c);
+      do {
+        if (n < sizeof word) word[n] = Scan::ch;
+        ++n;
+        Scan::NextChar();
+      } while (IsLetterOrDigit(Scan::ch));
+      if (letters && n == 3 && std::memcmp(word, "END", 3) == 0) {
+        Scan::sym = Scan::end;
+        return;
+      }
+    } else {
+      Scan::NextChar();
+    }
+  }
 }
 
 }  // namespace Tarnel

@@ -1,5 +1,7 @@
 // Expressions and designators, written compactly: operands and most
 // operators without blanks, the word operators between blanks.
+#include <cstring>
+
 #include "extractor/tarnel.h"
 
 namespace Tarnel {
@@ -184,6 +186,16 @@ void set() {
   Scan::NextSymbol();
 }
 
+// A string in double quotes, or in single quotes when it holds a double one.
+void WriteString() {
+  Text text{};
+  Scan::CopyName(Scan::namePos, text);
+  char quote = std::strchr(text.data(), '"') != nullptr ? '\'' : '"';
+  LIO::WriteChar(out, quote);
+  LIO::WriteString(out, text.data());
+  LIO::WriteChar(out, quote);
+}
+
 }  // namespace
 
 // factor = number | string | NIL | set | designator | "(" expression ")" | "~" factor
@@ -203,11 +215,7 @@ void factor() {
       Scan::NextSymbol();
       break;
     case Scan::string:
-      if (writing) {
-        LIO::WriteChar(out, '"');
-        WriteId(Scan::namePos);
-        LIO::WriteChar(out, '"');
-      }
+      if (writing) WriteString();
       Scan::NextSymbol();
       break;
     case Scan::nil:

@@ -253,7 +253,11 @@ TEST_F(TarnelReader, CopyTextTakesStringsWholeAndPassesTheStop) {
   } const kCases[] = {
       {"= 10; x", "10", Scan::ident},
       {"= \"a;b\" + \";\"; x", "\"a;b\" + \";\"", Scan::ident},
-      {"= 1 (* c; *) ; x", "1 (* c", Scan::times},
+      {"= 1 (* c; *) ; x", "1 (* c; *) ", Scan::ident},
+      {"= 1 (* (* ; *) \" ' ; *) ; x", "1 (* (* ; *) \" ' ; *) ", Scan::ident},
+      {"= 1 (*) ; *) ; x", "1 (*) ; *) ", Scan::ident},
+      {"= 'a;b' + '\"'; x", "'a;b' + '\"'", Scan::ident},
+      {"= \"it's\" + \"(*\"; x", "\"it's\" + \"(*\"", Scan::ident},
       {"= 1\n  + 2; x", "1   + 2", Scan::ident},
       {"= \"open", "\"open ", Scan::eof},  // the line end reads as a blank
       {"= 1", "1 ", Scan::eof},

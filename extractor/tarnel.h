@@ -26,6 +26,7 @@ extern LIO::File out;       // the interface file
 extern std::int16_t level;  // depth of procedure nesting of the declarations read
 extern bool errorSeen;      // a syntax report has been written
 extern bool writing;        // the construct being read is echoed into out
+extern bool readOnly;       // the name identdef read last carries the mark "-"
 
 // A text copied out of the name store or the source: 255 characters and 0X.
 inline constexpr std::size_t kTextSize = 256;
@@ -61,12 +62,20 @@ void DateStamp();
 
 // Writers and the shared readers of names and raw text.
 void WriteId(std::int16_t position);
+// A name read by identdef, with its mark when that is "-" (read-only export).
+void WriteDeclared(std::int16_t position);
+// Whether the current identifier is the word w: the words of other dialects
+// (FOR, BY, CODE) are identifiers to the scanner.
+bool IsWord(std::string_view w);
 void EchoStr(std::string_view s);
 void EchoCh(char c);
 void EmptyLine();
 void identdef(std::int16_t& n);
 void IdentList(bool wr, bool& any);
 void CopyText(char stop, std::span<char, kTextSize> dest);
+// Passes over the characters of an assembler block after CODE, up to and
+// including the word END; sym is then end. At the end of the source sym is eof.
+void SkipAssembler();
 
 // --- syntax checks and the report -------------------------------------------
 

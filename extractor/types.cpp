@@ -75,19 +75,26 @@ void type() {
 
 // FieldListSequence = FieldList {";" FieldList}
 // FieldList = [IdentList ":" type]
+// An empty field list (before a ";" or END) writes nothing.
 void FieldListSequence() {
   bool saved = writing;
   writing = false;
   for (;;) {
-    bool any = false;
-    IdentList(saved, any);
-    writing = saved && any;
-    if (Scan::sym == Scan::colon) EchoCh(':');
-    type();
+    if (Scan::sym == Scan::semicolon || Scan::sym == Scan::end) {
+      writing = false;
+    } else {
+      bool any = false;
+      IdentList(saved, any);
+      writing = saved && any;
+      if (Scan::sym == Scan::colon) EchoCh(':');
+      type();
+    }
     if (Scan::sym != Scan::semicolon) break;
     EchoStr(" ;");
     if (writing) LIO::WriteLn(out);
-    if (Scan::sym != Scan::ident) break;
+    if (Scan::sym != Scan::ident && Scan::sym != Scan::semicolon &&
+        Scan::sym != Scan::end)
+      break;
   }
   writing = saved;
 }
@@ -139,13 +146,51 @@ void FPSection() {
   FormalType();
 }
 
-// FormalType = [ARRAY OF] qualident
+namespace {
+
+// The symbols that begin an expression.
+bool StartsExpression(Scan::Symbol sym) {
+  switch (sym) {
+    case Scan::number:
+    case Scan::string:
+    case Scan::ident:
+    case Scan::lparen:
+    case Scan::lbrace:
+    case Scan::plus:
+    case Scan::minus:
+    case Scan::not_:
+    case Scan::nil:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// FormalType = {ARRAY [length {"," length}] OF} (qualident | ProcedureType)
+// The lengths are Oberon-07's; a procedure type is written as type writes it.
 void FormalType() {
-  if (Scan::sym == Scan::array) {
-    EchoStr("ARRAY OF ");
+  while (Scan::sym == Scan::array) {
+    Scan::NextSymbol();
+    if (StartsExpression(Scan::sym)) {
+      if (writing) LIO::WriteString(out, "ARRAY ");
+      expression();
+      while (Scan::sym == Scan::comma) {
+        EchoCh(',');
+        expression();
+      }
+      if (writing) LIO::WriteString(out, " OF ");
+    } else if (writing) {
+      LIO::WriteString(out, "ARRAY OF ");
+    }
     Chksym(Scan::of);
   }
-  qualident();
+  if (Scan::sym == Scan::procedure) {
+    type();
+  } else {
+    qualident();
+  }
 }
 
 }  // namespace Tarnel

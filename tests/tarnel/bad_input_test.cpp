@@ -195,6 +195,19 @@ std::vector<Huge> HugeSources() {
              ";\r\n           \r\n\r\nEND M.\r\n";
     };
   };
+  // The same constant in a module cut off before its END: the source's end
+  // (on the given line) is reported where the declarations stop.
+  auto cut = [](std::string value, std::string line) {
+    return [value, line](const std::string& p) {
+      return Heading(p, "M") + "\r\n\r\nCONST  \r\n           A = " + value +
+             ";\r\n           \r\n\r\n**** Invalid syntax in source file: compile it "
+             "first "
+             "****\r\n>> Line:   " +
+             line +
+             "\r\n>> Symbol: eof\r\n>> Discovered in DecSeq:not ended\r\n\r\n\r\n\r\nEND "
+             "M.\r\n";
+    };
+  };
   return {
       {"8 MB of random bytes", Garbage(8 << 20), 133, kHalt901, empty},
       {"8 MB of bytes read to their end", Garbage(8 << 20, HarmlessBytes()), 0, "",
@@ -202,14 +215,14 @@ std::vector<Huge> HugeSources() {
       {"8 MB of 0X", std::string(8 << 20, '\0'), 0, "", empty},
       {"a module, then 0X to the end",
        "MODULE M;\r\nCONST A* = 1;\r\n" + std::string(1 << 20, '\0'), 0, "",
-       constant("1")},
+       cut("1", "3")},
       {"a million lines of a CR each",
        "MODULE M;" + std::string(kMillion, '\r') + "CONST A* = 1; END M.", 0, "",
        constant("1")},
       {"a constant on a line of a million characters",
        "MODULE M; CONST A* = " + longValue + "; END M.\r\n", 0, "", constant(longValue)},
       {"a line of a million characters without a line end",
-       "MODULE M; CONST A* = " + longValue + ";", 0, "", constant(longValue)},
+       "MODULE M; CONST A* = " + longValue + ";", 0, "", cut(longValue, "2")},
       {"a name of a million characters",
        "MODULE M; VAR " + longName + "*: INTEGER; END M.\r\n", 0, "",
        [longName](const std::string& p) {

@@ -30,10 +30,11 @@ using testsupport::TempDir;
 
 // --- golden interface files --------------------------------------------------
 
-// Every X.Mod under cases/ and reports/ that has an X.DFN beside it.
+// Every X.Mod under cases/, dialects/ (the forms of Oberon-2, Oberon-07
+// and the Oberon systems) and reports/ that has an X.DFN beside it.
 std::vector<std::string> GoldenCases() {
   std::vector<std::string> names;
-  for (const char* dir : {"cases", "reports"}) {
+  for (const char* dir : {"cases", "dialects", "reports"}) {
     for (const auto& entry : fs::directory_iterator(fs::path(GOLDEN_DIR) / dir)) {
       fs::path p = entry.path();
       if (p.extension() != ".Mod") continue;
@@ -81,7 +82,7 @@ TEST(TarnelReports, EveryLabelHasItsBrokenModule) {
       "FPSection:colon", "FPSection:colon1",   "FormalParms:not rpar",
       "type:rpar",       "type:rec not ended", "type:unknown kind",
       "ConstDec:eq",     "TypeDec:eq",         "VarDecl:colon",
-      "DecSeq:semi"};
+      "DecSeq:semi",     "DecSeq:not ended"};
   std::vector<std::string> reports;
   for (const auto& entry : fs::directory_iterator(fs::path(GOLDEN_DIR) / "reports")) {
     if (entry.path().extension() == ".DFN") reports.push_back(ReadFile(entry.path()));

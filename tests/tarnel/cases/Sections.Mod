@@ -28,9 +28,6 @@ END P;
 PROCEDURE Q;
 END Q;
 
-CONST
-  Late* = 99;
-
 PROCEDURE R*;
 END R;
 

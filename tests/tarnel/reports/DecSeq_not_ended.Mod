@@ -1,0 +1,9 @@
+MODULE M;
+CONST A* = 1;
+PROCEDURE P*;
+END P;
+CONST
+  Late* = 99;
+PROCEDURE Q*;
+END Q;
+END M.
