@@ -381,7 +381,7 @@ void SkipAssembler() {
     } else if (c == '"' || c == '\'') {
       do Scan::NextChar();
       while (Scan::ch != c && Scan::ch != '\0');
-      Scan::NextChar();
+      if (Scan::ch != '\0') Scan::NextChar();
     } else if (c == '(') {
       Scan::NextChar();
       if (Scan::ch != '*') continue;

@@ -306,6 +306,13 @@ TEST_F(TarnelReader, BodiesArePassedOverToTheirEnd) {
       "WITH v: T DO x := 1 | v: U DO IF a THEN b := 1 END ELSE c := 1 END",
       "WITH v: M.T DO x := 1 | v: U DO END",
       ";;",
+      "FOR i := 0 TO n - 1 DO a[i] := 0 END",
+      "FOR i := n TO 0 BY -1 DO FOR j := 0 TO i DO IF a THEN EXIT END END END",
+      "FOR := 1; BY := FOR; FOR(BY); FOR.x := 2; FOR[i] := 3; FOR^.y := 4",
+      "FOR; IF a THEN x := 1 END",
+      "WHILE a DO x := 1 ELSIF b DO y := 2 ELSIF c DO END",
+      "x := 1.5E3 * y; IF x > 0.5 THEN z := 'a;b' END",
+      "x := 1 RETURN x",
   };
   for (const auto& body : kBodies) {
     Open(body + " END next", false);
@@ -313,6 +320,33 @@ TEST_F(TarnelReader, BodiesArePassedOverToTheirEnd) {
     EXPECT_EQ(Scan::sym, Scan::end) << body;
     EXPECT_FALSE(Tarnel::errorSeen) << body;
     EXPECT_EQ(Output(), "") << body;
+  }
+}
+
+// An assembler body, read as characters up to the word END: the symbol
+// after it, and the line it stands on.
+TEST_F(TarnelReader, AssemblerIsPassedOverToTheWordEnd) {
+  struct Case {
+    std::string code;  // after CODE
+    Scan::Symbol next;
+    std::int32_t line;
+  } const kCases[] = {
+      {" MOV EAX, 1\nEND P", Scan::ident, 2},
+      {" ; END of nothing\nEND P", Scan::ident, 2},
+      {" (* END (* END *) END *) END P", Scan::ident, 1},
+      {" DB \"END\", 'END' ; \"\n ENDX: XEND 0END END P", Scan::ident, 2},
+      {"{SYSTEM.i386}END;", Scan::semicolon, 1},
+      {" ; comment at the end", Scan::eof, 2},
+      {" DB \"open", Scan::eof, 2},
+  };
+  for (const auto& c : kCases) {
+    Open("CODE" + c.code, false);
+    ASSERT_TRUE(Tarnel::IsWord("CODE"));
+    Tarnel::SkipAssembler();
+    if (Scan::sym == Scan::end) Scan::NextSymbol();
+    EXPECT_EQ(Scan::sym, c.next) << c.code;
+    EXPECT_EQ(Scan::line, c.line) << c.code;
+    Output();
   }
 }
 
