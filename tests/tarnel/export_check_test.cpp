@@ -1,0 +1,379 @@
+// export_check and check_modules as they are run: processes on files. A
+// module with exported names of every kind and a hand-made interface file
+// that is complete, then the same file made wrong in one place at a time.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using testsupport::Result;
+using testsupport::RunProgram;
+using testsupport::TempDir;
+
+// Exported: Max, Size, Ratio, Quote, Name, Shape, ShapeDesc with x, y, box
+// and box.w, count, origin with ox, Draw (forward and full) and the method
+// Shape.Move. Not exported: Min, hidden, inner (and so its z), Local (and
+// so its secret), tmp, the locals and what stands in the bodies.
+const char* const kModule[] = {
+    "MODULE Shapes;  (* export marks (* nested *) of every kind *)",
+    "",
+    "IMPORT Files, T := Texts;",
+    "",
+    "CONST",
+    "  Max* = 100; Min = 1;",
+    "  Size* = Max * (Min + 1);",
+    "  Ratio* = 1.5E3;",
+    "  Quote* = '\"'; Name* = \"a;b\";",
+    "",
+    "TYPE",
+    "  Shape* = POINTER TO ShapeDesc;",
+    "  ShapeDesc* = RECORD",
+    "    x*, y-: INTEGER;",
+    "    hidden: INTEGER;",
+    "    box*: RECORD w*, h: INTEGER END;",
+    "    inner: RECORD z*: INTEGER END",
+    "  END;",
+    "  Local = RECORD secret*: INTEGER END;",
+    "",
+    "VAR",
+    "  count-, tmp: INTEGER;",
+    "  origin*: RECORD ox*: INTEGER END;",
+    "",
+    "PROCEDURE ^ Draw*(s: Shape);",
+    "",
+    "PROCEDURE (s: Shape) Move*(dx: INTEGER);",
+    "BEGIN s.x := s.x * (dx) - (dx)",
+    "END Move;",
+    "",
+    "PROCEDURE* Draw*(s: Shape);",
+    "  VAR n: INTEGER;",
+    "BEGIN n := count * (2); tmp := n - (1)",
+    "END Draw;",
+    "",
+    "END Shapes.",
+};
+
+const char* const kInterface[] = {
+    "DEFINITION Shapes ;  (* 5 March 1993   9:7 *)",
+    "",
+    "   IMPORT Files, T := Texts;",
+    "",
+    "CONST  ",
+    "           Max = 100;",
+    "           Size = Max * (Min + 1);",
+    "           Ratio = 1.5E3;",
+    "           Quote = '\"';",
+    "           Name = \"a;b\";",
+    "           ",
+    "TYPE  ",
+    "           Shape = POINTER TO ShapeDesc ;",
+    "           ",
+    "           ShapeDesc = RECORD",
+    "                             x,y-:INTEGER ;",
+    "                             box:RECORD",
+    "                                       w:INTEGER",
+    "                                 END ;",
+    "                             ",
+    "                       END ;",
+    "           ",
+    "VAR  ",
+    "           count-:INTEGER ;",
+    "           ",
+    "           origin:RECORD",
+    "                        ox:INTEGER",
+    "                  END ;",
+    "           ",
+    "PROCEDURE Draw(s:Shape)",
+    "",
+    "",
+    "PROCEDURE (s:Shape) Move(dx:INTEGER);",
+    "PROCEDURE Draw(s:Shape);",
+    "",
+    "END Shapes.",
+};
+
+std::string Join(const std::vector<std::string>& lines, const std::string& end) {
+  std::string text;
+  for (const auto& line : lines) text += line + end;
+  return text;
+}
+
+std::vector<std::string> Interface() {
+  return {std::begin(kInterface), std::end(kInterface)};
+}
+
+Result Check(const TempDir& dir, const std::string& module, const std::string& dfn) {
+  dir.Write("Shapes.Mod", module);
+  dir.Write("Shapes.DFN", dfn);
+  return RunProgram({EXPORT_CHECK, "Shapes.Mod", "Shapes.DFN"}, dir.path());
+}
+
+std::string PlainModule() {
+  return Join({std::begin(kModule), std::end(kModule)}, "\n");
+}
+
+std::string Le32(std::uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i)
+    s[static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+  return s;
+}
+
+// The module as an Oberon system saves it: a header (here holding the text
+// of a collapsed fold, which is no part of the visible text), carriage
+// returns alone, an embedded object (1CX) at the start of the first line.
+std::string OberonTextModule() {
+  std::string body = std::string("\x00\x00\x00\x00", 4) + "\x01Syntax10.Scn.Fnt" +
+                     std::string(1, '\0') + "CONST Folded* = 1;" + std::string(8, '\0');
+  std::string header = std::string("\xf0\x01", 2) +
+                       Le32(static_cast<std::uint32_t>(6 + body.size())) + body;
+  return header + "\x1c" + Join({std::begin(kModule), std::end(kModule)}, "\r");
+}
+
+TEST(ExportCheck, CompleteInterfaceOfPlainAndOberonTextPasses) {
+  for (const std::string& module : {PlainModule(), OberonTextModule()}) {
+    TempDir dir;
+    Result r = Check(dir, module, Join(Interface(), "\r\n"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitCode, 0);
+  }
+}
+
+// One line of the complete interface file and what stands in its place.
+struct Edit {
+  std::string from;
+  std::vector<std::string> to;
+};
+
+std::string Edited(const std::vector<Edit>& edits) {
+  std::vector<std::string> lines;
+  for (const std::string& line : Interface()) {
+    const Edit* edit = nullptr;
+    for (const Edit& e : edits) edit = e.from == line ? &e : edit;
+    if (edit == nullptr) {
+      lines.push_back(line);
+    } else {
+      lines.insert(lines.end(), edit->to.begin(), edit->to.end());
+    }
+  }
+  return Join(lines, "\r\n");
+}
+
+struct Fault {
+  const char* what;
+  std::vector<Edit> edits;
+  std::string expected;
+};
+
+TEST(ExportCheck, WrongInterfaceFilesAreCaught) {
+  const std::string move = "PROCEDURE (s:Shape) Move(dx:INTEGER);";
+  const std::vector<Fault> faults = {
+      {"a constant left out",
+       {{"           Size = Max * (Min + 1);", {}}},
+       "Shapes.Mod: missing Size (line 7)\n"},
+      {"a read-only variable left out",
+       {{"           count-:INTEGER ;", {}}},
+       "Shapes.Mod: missing count (line 22)\n"},
+      {"a field of a nested record misspelt",
+       {{"                                       w:INTEGER",
+         {"                                       ww:INTEGER"}}},
+       "Shapes.Mod: missing ShapeDesc.box.w (line 16)\n"},
+      {"a field under another record",
+       {{"                        ox:INTEGER", {"                        x:INTEGER"}}},
+       "Shapes.Mod: missing origin.ox (line 23)\n"},
+      {"a method left out", {{move, {}}}, "Shapes.Mod: missing Shape.Move (line 27)\n"},
+      {"a method as a plain procedure",
+       {{move, {"PROCEDURE Move(dx:INTEGER);"}}},
+       "Shapes.Mod: missing Shape.Move (line 27)\n"},
+      {"names only as a parameter and in a value",
+       {{"           Ratio = 1.5E3;", {}},
+        {"           count-:INTEGER ;", {}},
+        {"           Size = Max * (Min + 1);", {"           Size = Max * (Ratio + 1);"}},
+        {move, {"PROCEDURE (s:Shape) Move(count:INTEGER);"}}},
+       "Shapes.Mod: missing Ratio (line 8)\nShapes.Mod: missing count (line 22)\n"},
+      {"a report in the file",
+       {{"VAR  ",
+         {"", "**** Invalid syntax in source file: compile it first ****",
+          ">> Line:   21", "VAR  "}}},
+       "Shapes.Mod: interface file holds a report (line 24)\n"},
+      {"the closing line left out",
+       {{"END Shapes.", {}}},
+       "Shapes.Mod: interface file does not end with \"END Shapes.\" and CR LF\n"},
+      {"the closing line under another name",
+       {{"END Shapes.", {"END Shape."}}},
+       "Shapes.Mod: interface file does not end with \"END Shapes.\" and CR LF\n"},
+      {"another heading",
+       {{"DEFINITION Shapes ;  (* 5 March 1993   9:7 *)", {"DEFINITION Shape ;"}}},
+       "Shapes.Mod: interface file does not start with \"DEFINITION Shapes \"\n"},
+  };
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.what);
+    TempDir dir;
+    Result r = Check(dir, PlainModule(), Edited(f.edits));
+    EXPECT_EQ(r.out, f.expected);
+    EXPECT_EQ(r.exitCode, 1);
+  }
+}
+
+// tarnel copies a constant's value up to its first ";": one in a comment
+// leaves the comment open, and everything after it is lost.
+TEST(ExportCheck, CommentLeftOpenInInterfaceFileLosesTheRest) {
+  TempDir dir;
+  Result r =
+      Check(dir, PlainModule(),
+            Edited({{"           Ratio = 1.5E3;", {"           Ratio = 1.5E3 (* x;"}}}));
+  EXPECT_EQ(
+      r.out.rfind("Shapes.Mod: comment not closed in the interface file (line 8)\n", 0),
+      0u)
+      << r.out;
+  EXPECT_NE(r.out.find("Shapes.Mod: missing Quote (line 9)\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Shapes.Mod: missing Shape.Move (line 27)\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("missing Ratio"), std::string::npos) << r.out;
+  EXPECT_EQ(r.exitCode, 1);
+}
+
+// What looks like a declaration inside strings, comments, expressions and
+// assembler text is no export; what follows them is read again.
+TEST(ExportCheck, OnlyRealExportsAreDemanded) {
+  const std::string module =
+      "MODULE Lex;\n"
+      "CONST\n"
+      "  A* = \"(*\"; B* = '*)'; C* = $ x* = 1; $;\n"
+      "  (* Fake* = 1; (* Inner* = 2; *) Fake2* = 3; *)\n"
+      "  D* = 1.5E3; E* = 0FFH; F* = A * (B) - (C);\n"
+      "TYPE\n"
+      "  R* = RECORD END;\n"
+      "  Hidden = RECORD (R) y*: INTEGER END;\n"
+      "VAR v*: ARRAY E OF RECORD w*: INTEGER END;\n"
+      "PROCEDURE -Halt* 0CDH, 20H;\n"
+      "PROCEDURE+ (VAR r: R) Handle*;\n"
+      "BEGIN r.y := r.y * (2) END Handle;\n"
+      "PROCEDURE Add*(a, b: LONGINT): LONGINT;\n"
+      "CODE\n"
+      "  MOV EAX, a[EBP]  ; a \"quote, Fake3* = 1;\n"
+      "END Add;\n"
+      "PROCEDURE Nop*;\n"
+      "BEGIN\n"
+      "END Nop;\n"
+      "END Lex.\n";
+  TempDir dir;
+  Result r = Check(dir, module, "DEFINITION Lex ;\r\n\r\nEND Lex.\r\n");
+  std::string expected;
+  for (const char* name :
+       {"A (line 3)", "B (line 3)", "C (line 3)", "D (line 5)", "E (line 5)",
+        "F (line 5)", "R (line 7)", "v (line 9)", "v.w (line 9)", "Halt (line 10)",
+        "R.Handle (line 11)", "Add (line 13)", "Nop (line 17)"}) {
+    expected += std::string("Shapes.Mod: missing ") + name + "\n";
+  }
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST(ExportCheck, LineEndsOtherThanCrLfAreCaught) {
+  TempDir dir;
+  Result r = Check(dir, PlainModule(), Join(Interface(), "\n"));
+  EXPECT_EQ(r.out,
+            "Shapes.Mod: interface file does not end with \"END Shapes.\" and CR LF\n"
+            "Shapes.Mod: interface file line 1 is not ended by CR LF\n");
+  EXPECT_EQ(r.exitCode, 1);
+
+  std::string text = Join(Interface(), "\r\n");
+  text.insert(text.find("\r\nTYPE") + 2, "\n");  // an empty line 12 ended by 0AX alone
+  r = Check(dir, PlainModule(), text);
+  EXPECT_EQ(r.out, "Shapes.Mod: interface file line 12 is not ended by CR LF\n");
+  EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST(ExportCheck, ModuleWithoutEndOrWithOpenCommentIsReported) {
+  TempDir dir;
+  std::string module = PlainModule();
+  module.erase(module.rfind("END Shapes."));
+  Result r = Check(dir, module, Join(Interface(), "\r\n"));
+  EXPECT_EQ(r.out, "Shapes.Mod: module has no \"END Shapes.\"\n");
+  EXPECT_EQ(r.exitCode, 1);
+
+  module = PlainModule();
+  module.insert(module.find("PROCEDURE ^"), "(* open (* *)\n");
+  r = Check(dir, module, Join(Interface(), "\r\n"));
+  EXPECT_EQ(r.out,
+            "Shapes.Mod: comment not closed in the module (line 25)\n"
+            "Shapes.Mod: module has no \"END Shapes.\"\n");
+  EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST(ExportCheck, TextWithoutModuleWantsAnEmptyInterfaceFile) {
+  TempDir dir;
+  const std::string text = "DEFINITION Texts;\n  PROCEDURE Open*;\nEND Texts.\n";
+  Result r = Check(dir, text, "");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.exitCode, 0);
+  r = Check(dir, text, "DEFINITION Texts ;\r\n");
+  EXPECT_EQ(r.out, "Shapes.Mod: no MODULE, but the interface file is not empty\n");
+  EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST(ExportCheck, UsageAndUnreadableFiles) {
+  TempDir dir;
+  Result r = RunProgram({EXPORT_CHECK, "Shapes.Mod"}, dir.path());
+  EXPECT_EQ(r.err, "usage: export_check MODULE DFN\n");
+  EXPECT_EQ(r.exitCode, 2);
+  r = RunProgram({EXPORT_CHECK, "None.Mod", "None.DFN"}, dir.path());
+  EXPECT_EQ(r.err, "export_check: None.Mod: cannot be read\n");
+  EXPECT_EQ(r.exitCode, 2);
+  dir.Write("Shapes.Mod", PlainModule());
+  r = RunProgram({EXPORT_CHECK, "Shapes.Mod", "None.DFN"}, dir.path());
+  EXPECT_EQ(r.err, "export_check: None.DFN: cannot be read\n");
+  EXPECT_EQ(r.exitCode, 2);
+}
+
+// check_modules over a folder: a clean module, one whose interface file
+// holds a report, one on which tarnel halts (a comment left open).
+TEST(CheckModules, NamesEachFailingModuleAndCounts) {
+  TempDir dir;
+  dir.Write("Good.Mod", "MODULE Good;\nCONST A* = 1;\nVAR b*: INTEGER;\nEND Good.\n");
+  dir.Write("Broken.Mod", "MODULE Broken;\nTYPE T* = ;\nVAR v*: INTEGER;\nEND Broken.\n");
+  dir.Write("Halts.Mod", "MODULE Halts;\nCONST A* = 1;\n(* open\nEND Halts.\n");
+  Result r = RunProgram({"/bin/bash", CHECK_MODULES, TARNEL, EXPORT_CHECK, dir.path()});
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  // Broken's report line depends on the report's layout; the rest is fixed.
+  std::string broken = "Broken.Mod: interface file holds a report (line ";
+  ASSERT_EQ(r.out.compare(0, broken.size(), broken), 0) << r.out;
+  std::string rest = r.out.substr(r.out.find('\n') + 1);
+  EXPECT_EQ(rest,
+            "Halts.Mod: tarnel exit code 133\n"
+            "3 modules: 1 complete and clean, 2 failed\n");
+  EXPECT_NE(r.out.find("missing v (line 3)"), std::string::npos) << r.out;
+  // The folder is left as it was: the interface files were written elsewhere.
+  EXPECT_FALSE(testsupport::Exists(dir / "Good.DFN"));
+}
+
+TEST(CheckModules, StopsATarnelThatHangs) {
+  TempDir dir;
+  dir.Write("Good.Mod", "MODULE Good;\nEND Good.\n");
+  std::string hangs = dir.Write("hangs", "#!/bin/sh\nexec sleep 30\n");
+  RunProgram({"/bin/chmod", "+x", hangs});
+  Result r = RunProgram({"/usr/bin/env", "CHECK_MODULES_TIME_LIMIT=1", "/bin/bash",
+                         CHECK_MODULES, hangs, EXPORT_CHECK, dir.path()});
+  EXPECT_EQ(r.out,
+            "Good.Mod: tarnel did not end within 1 s\n"
+            "1 modules: 0 complete and clean, 1 failed\n");
+  EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST(CheckModules, WrongCommandLine) {
+  Result r = RunProgram({"/bin/bash", CHECK_MODULES, TARNEL, EXPORT_CHECK});
+  EXPECT_EQ(r.err, "usage: check_modules TARNEL EXPORT_CHECK DIR\n");
+  EXPECT_EQ(r.exitCode, 2);
+}
+
+}  // namespace
