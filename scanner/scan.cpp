@@ -21,7 +21,8 @@
 // state. NextSymbol itself holds the blanks, identifiers, decimal numbers,
 // character constants and one- and two-character symbols, and calls
 // nothing on their way but at the end, so that it needs no frame; the
-// keyword search, other numbers, strings and comments are out of line.
+// keyword search, other numbers (real numbers and those before "..", too),
+// strings and comments are out of line.
 
 namespace Scan {
 namespace {
@@ -455,6 +456,29 @@ inline void Identifier() {
   SlowIdentifier();
 }
 
+// Entered with ch the "." after the decimal digits of a number. A real
+// number's fraction and scale factor are passed over: the number keeps the
+// attributes of its integral part. A "." right after the first one makes
+// that one the start of "..", no part of the number: it is handed back, so
+// that ch is the first "." again and NextChar gives the second.
+void Fraction() {
+  Advance();
+  if (ch == '.') {
+    // The second "." came from the piece, just before nextChar (only a
+    // line end's blank and 0X come from elsewhere): one back gives it
+    // again. If the first "." ended the piece before, ch is not seen to
+    // come from this piece, and the next symbol takes the general way.
+    --nextChar;
+    return;
+  }
+  while (IsDigit(ch)) Advance();
+  if (ch == 'E' || ch == 'D') {
+    Advance();
+    if (ch == '+' || ch == '-') Advance();
+    while (IsDigit(ch)) Advance();
+  }
+}
+
 // Entered with ch the character after the digits. The value is kept in
 // both radixes while the digits come, since only the suffix after them
 // tells which one applies; so a number of any length is read whole,
@@ -466,6 +490,8 @@ inline void Identifier() {
     isHex = true;
   } else if (isHex) {
     Error(3);
+  } else if (suffix == '.') {
+    Fraction();
   }
   radix = isHex ? 16 : 10;
   std::uint32_t u = isHex ? hex : decimal;
@@ -495,6 +521,34 @@ inline std::uint32_t DigitValue(unsigned c) {
 
 void Number();
 
+// A decimal number whose digits end at end, at a "." inside the piece: a
+// real number, unless a second "." follows, or an integer before "..". A
+// real that meets the piece's end takes the general way.
+[[gnu::noinline]] void QuickFraction(std::uint32_t decimal, Cursor end) {
+  Cursor after = end;  // where ch is taken from: the "." of "..", or the real's end
+  if (end[1] != '.') {
+    Cursor p = end + 1;  // pieceEnd at the latest, whose 0X stops every test
+    while (IsDigit(static_cast<char>(*p))) ++p;
+    if (*p == 'E' || *p == 'D') {
+      ++p;
+      if (*p == '+' || *p == '-') ++p;
+      while (IsDigit(static_cast<char>(*p))) ++p;
+    }
+    if (!EndsInPiece(p)) {
+      AdvanceTo(end);
+      return EndNumber(decimal, 0, false);
+    }
+    after = p;
+  }
+  radix = 10;
+  sym = number;
+  intVal = static_cast<std::int16_t>(static_cast<std::uint16_t>(decimal));
+  longVal = static_cast<std::int32_t>(decimal);
+  auto v = static_cast<std::int32_t>(decimal);
+  numKind = v <= 127 ? kShortInt : v <= 32767 ? kInteger : kLongInt;
+  AdvanceTo(after);
+}
+
 // The rest of a number after its digits, which end at end inside the piece
 // (end < pieceEnd): suffix and kind. Numbers that are errors take
 // EndNumber, which reports them at the character the report expects.
@@ -519,6 +573,7 @@ inline void QuickNumberEnd(std::uint32_t decimal, std::uint32_t hex, bool isHex,
     AdvanceTo(end);
     return EndNumber(decimal, hex, isHex);
   }
+  if (suffix == '.') return QuickFraction(decimal, end);
   radix = 10;
   sym = number;
   intVal = static_cast<std::int16_t>(static_cast<std::uint16_t>(decimal));
@@ -529,12 +584,12 @@ inline void QuickNumberEnd(std::uint32_t decimal, std::uint32_t hex, bool isHex,
   nextChar = end + 1;
 }
 
-// What may follow a digit inside a number: digits, hexadecimal letters and
-// the suffixes H and X, and the 0X of the piece's end, which may hide any
-// of them in the next piece.
+// What may follow a digit inside a number: digits, hexadecimal letters,
+// the suffixes H and X, the "." of a real number, and the 0X of the
+// piece's end, which may hide any of them in the next piece.
 constexpr std::array<bool, 256> kDigitGoesOn = Table([](int c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') ||
-         c == 'H' || c == 'X' || c == 0;
+         c == 'H' || c == 'X' || c == '.' || c == 0;
 });
 
 // The letters that are hexadecimal digits.
@@ -609,12 +664,15 @@ void Number() {
   EndNumber(decimal, hex, isHex);
 }
 
-// Entered with ch the opening quote.
+// Entered with ch the opening delimiter: a double or single quote, or the
+// "$" of a hexadecimal string. The string ends at the same character.
 [[gnu::noinline]] void String() {
+  const char delimiter = ch;
   Cursor quote = PositionOfCh();
   const void* close = nullptr;
   if (quote != nullptr) {
-    close = std::memchr(quote + 1, '"', static_cast<std::size_t>(pieceEnd - quote - 1));
+    close = std::memchr(quote + 1, Byte(delimiter),
+                        static_cast<std::size_t>(pieceEnd - quote - 1));
   }
   auto n = close != nullptr ? static_cast<int>(static_cast<Cursor>(close) - quote - 1) : 0;
   if (close != nullptr && free + 1 + n < kLastPos) {
@@ -627,7 +685,7 @@ void Number() {
   } else {
     BeginText();
     Advance();
-    while (ch != '"' && ch != '\0') {
+    while (ch != delimiter && ch != '\0') {
       PutChar(ch);
       Advance();
     }
@@ -720,9 +778,9 @@ enum Class : std::uint8_t {
   kSpace,   // 1X to 20X
   kLetter,  // identifier or keyword
   kDigit,
-  kQuote,
-  kOne,     // a symbol of one character
-  kPair,    // ".", ":", "<", ">": alone or with the character after
+  kQuote,  // a string's opening delimiter
+  kOne,    // a symbol of one character
+  kPair,   // ".", ":", "<", ">": alone or with the character after
   kParen,
 };
 
@@ -754,7 +812,7 @@ constexpr std::array<Class, 256> kClass = [] {
     }
     t[static_cast<std::size_t>(c)] = k;
   }
-  t['"'] = kQuote;
+  t['"'] = t['\''] = t['$'] = kQuote;
   t['.'] = t[':'] = t['<'] = t['>'] = kPair;
   t['('] = kParen;
   return t;
@@ -996,7 +1054,8 @@ inline bool QuickSymbol() {
   }
   if (kind == kQuickDigit) {
     // A decimal number without a suffix, the commonest kind, here; the
-    // others, and a number that meets the piece's end, take QuickNumber.
+    // others, and a number that meets the piece's end, take QuickNumber
+    // (those with hexadecimal letters QuickHexNumber, and a "." QuickFraction).
     std::uint32_t value = c - '0';
     Cursor end = p;
     for (unsigned d = *end - '0'; d < 10; d = *++end - '0') value = value * 10 + d;
@@ -1012,6 +1071,8 @@ inline bool QuickSymbol() {
     }
     if (kHexLetter[*end]) {
       QuickHexNumber(p - 1);
+    } else if (*end == '.') {
+      QuickFraction(value, end);  // the same value as QuickNumber's, wrapped or not
     } else {
       QuickNumber(p - 1);
     }
@@ -1031,9 +1092,9 @@ inline bool QuickSymbol() {
       return true;
     }
   } else if (kind == kQuickQuote) {
-    if (p + 1 < pieceEnd && p[1] == '"' && p[0] != '"' && free + 2 < kLastPos) {
-      // A character constant like "A", written at free as the general way
-      // would, nameEnd left as it is.
+    if (p + 1 < pieceEnd && p[1] == c && p[0] != c && free + 2 < kLastPos) {
+      // A character constant like "A" or 'A', written at free as the
+      // general way would, nameEnd left as it is.
       names[free] = 1;
       names[free + 1] = static_cast<char>(p[0]);
       sym = number;

@@ -8,6 +8,18 @@
 // in the name store; KeepName retains the last one, CopyName fetches one.
 // Lexical errors go to errorHandler, whose default ends the run through
 // the halt 901.
+//
+// A number is decimal, hexadecimal (suffix H), a character constant
+// (suffix X) or real: decimal digits, a point, digits, and after them an E
+// or D, which is always taken, an optional sign and digits. A real is one
+// number with the attributes of the decimal integer before its point. The
+// point is no part of the number when a second point follows it, so 1..5
+// stays number, upto, number.
+//
+// A string lies between two double quotes, two single quotes or two "$"
+// (the hexadecimal strings of Oberon-07); the other delimiters are
+// ordinary characters inside it. One character between them is a
+// character constant, a number.
 #pragma once
 
 #include <cstdint>

@@ -81,7 +81,7 @@ class Generator {
     static constexpr std::string_view kDigits = "0123456789";
     static constexpr std::string_view kHex = "0123456789ABCDEFabcdef";
     std::string n = Letters(1, kDigits);
-    switch (Int(0, 6)) {
+    switch (Int(0, 9)) {
       case 0:
         return n + Letters(Int(0, 12), kDigits);
       case 1:
@@ -92,12 +92,23 @@ class Generator {
         return n + Letters(Int(0, 4), kHex) + Letters(1, "hxHX .;");  // often error 3
       case 4:
         return Chance(50) ? "0FFFFFFFFH" : (Chance(50) ? "8000H" : "100X");
+      case 5:  // a real number, its scale factor whole, cut short or followed by letters
+        return n + Letters(Int(0, 12), kDigits) + "." + Letters(Int(0, 8), kDigits) +
+               (Chance(50) ? ""
+                           : Letters(1, "EDed") + Letters(Int(0, 1), "+-") +
+                                 Letters(Int(0, 3), kDigits)) +
+               Letters(Int(0, 1), "EDHXAF.");
+      case 6:  // before a range, or a point after hexadecimal digits
+        return n + Letters(Int(0, 3), Chance(80) ? kDigits : kHex) +
+               (Chance(70) ? ".." : ".") + Letters(Int(0, 2), kDigits);
       default:
         return n + Letters(Int(0, 4), kDigits);
     }
   }
 
   std::string String() {
+    static constexpr std::string_view kDelimiters = "\"\"'$";
+    std::string delimiter = Letters(1, kDelimiters);
     std::string body;
     switch (Int(0, 4)) {
       case 0:
@@ -110,10 +121,12 @@ class Generator {
         body = Letters(Int(250, 300), "abc ");
         break;
       default:
-        body = Letters(Int(2, 20), "ab (*)*;\r\n\t:=");
+        body = Letters(Int(2, 20), "ab (*)*;\r\n\t:=\"'$");
         break;
     }
-    return "\"" + body + (Chance(97) ? "\"" : "");
+    // Another delimiter inside is an ordinary character; the string's own
+    // ends it early.
+    return delimiter + body + (Chance(97) ? delimiter : "");
   }
 
   std::string Comment(int depth = 0) {
@@ -144,9 +157,10 @@ class Generator {
 
   std::string Operator() {
     static const char* const kOps[] = {
-        "+", "-", "*", "/", "~", "&", ".", ",", ";", "|", "(", "[", "{", ":=", "^", "#",
-        "<", "<=", "=", ">=", ">", "..", ":", ")", "]", "}", "!", "$", "%", "'", "?", "@",
-        "\\", "_", "`", "\x7F", "\x80", "\xFF", "(*)", ":", "<", ">", "."};
+        "+",    "-",    "*",    "/",   "~", "&", ".",  ",", ";",  "|", "(",
+        "[",    "{",    ":=",   "^",   "#", "<", "<=", "=", ">=", ">", "..",
+        ":",    ")",    "]",    "}",   "!", "%", "?",  "@", "\\", "_", "`",
+        "\x7F", "\x80", "\xFF", "(*)", ":", "<", ">",  "."};
     return Pick(kOps);
   }
 
@@ -300,9 +314,12 @@ TEST(ScanDiff, NameStoreFilledToItsEnd) {
 TEST(ScanDiff, TokensAcrossPieceBoundaries) {
   TempDir dir;
   std::string path = dir / "long.mod";
-  const char* const kTokens[] = {"abc ",     "ab",         "12 ",  "0FFH ", "\"ab\" ", "\"a\"",
-                                 "(* x *) ", "(**)",       ":= ",  ":=",    "..",     "END ",
-                                 "  ",       "\"long str", "(* (", "\t"};
+  const char* const kTokens[] = {
+      "abc ",     "ab",         "12 ",        "0FFH ",     "\"ab\" ",  "\"a\"",
+      "(* x *) ", "(**)",       ":= ",        ":=",        "..",       "END ",
+      "  ",       "\"long str", "(* (",       "\t",        "1.5 ",     "1..5 ",
+      "12.5E+3",  "3.",         "2..",        "7.25D-2 ",  "1.E",      "'ab' ",
+      "'a'",      "$0D 0A$",    "'x\"y\"z' ", "\"it's\" ", "'long str"};
   for (const char* token : kTokens) {
     for (int pad = 0; pad < 8; ++pad) {
       std::string line = std::string(static_cast<std::size_t>(pad), ' ');

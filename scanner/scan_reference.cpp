@@ -182,6 +182,25 @@ void Identifier() {
   }
 }
 
+// Entered with ch the "." after the decimal digits of a number. A real
+// number's fraction and scale factor are read and passed over: the number
+// keeps the attributes of its integral part. A second "." makes the first
+// one no part of the number but the start of "..": it is handed back, so
+// that ch is the first "." again and NextChar gives the second.
+void Fraction() {
+  NextChar();
+  if (ch == '.') {
+    --linePos;  // the second "." is the character just handed out
+    return;
+  }
+  while (IsDigit(ch)) NextChar();
+  if (ch == 'E' || ch == 'D') {
+    NextChar();
+    if (ch == '+' || ch == '-') NextChar();
+    while (IsDigit(ch)) NextChar();
+  }
+}
+
 void Number() {
   std::uint32_t decimal = 0, hex = 0;
   bool isHex = false;
@@ -198,6 +217,8 @@ void Number() {
     isHex = true;
   } else if (isHex) {
     Error(3);
+  } else if (suffix == '.') {
+    Fraction();
   }
   radix = isHex ? 16 : 10;
   std::uint32_t u = isHex ? hex : decimal;
@@ -217,10 +238,12 @@ void Number() {
   }
 }
 
+// Entered with ch the opening delimiter: a double or single quote, or "$".
 void String() {
+  char delimiter = ch;
   BeginText();
   NextChar();
-  while (ch != '"' && ch != '\0') {
+  while (ch != delimiter && ch != '\0') {
     PutChar(ch);
     NextChar();
   }
@@ -355,6 +378,8 @@ void NextSymbol() {
         sym = eof;
         return;
       case '"':
+      case '\'':
+      case '$':
         return String();
       case '.':
         return Pair('.', period, upto);

@@ -97,7 +97,6 @@ TEST(Scan, TwoCharacterSymbolsAreFormedOnlyFromAdjacentCharacters) {
       {"a:\r\n=b", {ident, colon, eql, ident}},
       {"x..y", {ident, upto, ident}},
       {"3..5", {number, upto, number}},
-      {"1.5", {number, period, number}},
       {"...", {upto, period}},
       {". .", {period, period}},
       {"< =", {lss, eql}},
@@ -136,8 +135,7 @@ TEST(Scan, CharactersThatStartNoSymbolAreNull) {
     Syms syms;
   } cases[] = {
       {"a_b", {ident, null, ident}},
-      {"'ab'", {null, ident, null}},
-      {"!$%?@\\`", {null, null, null, null, null, null, null}},
+      {"!%?@\\`", {null, null, null, null, null, null}},
       {"\x7F\x80\xFF", {null, null, null}},
       {"x\xE4y", {ident, null, ident}},
   };
@@ -245,10 +243,25 @@ TEST(Scan, LexicalErrorsHaveTheirNumbers) {
     const char* text;
     int error;
   } cases[] = {
-      {"0AB ", 3},     {"1E3", 3},         {"0ABh", 3},       {"0FF", 3},
-      {"100X", 5},     {"256X", 5},        {"0FFFFFFFFX", 5}, {"(* open", 6},
-      {"(* (* *)", 6}, {"0FFX 99X 0X", 0}, {"\"open", 0},  // an unclosed string is no
-                                                           // error
+      {"0AB ", 3},
+      {"1E3", 3},
+      {"0ABh", 3},
+      {"0FF", 3},
+      {"100X", 5},
+      {"256X", 5},
+      {"0FFFFFFFFX", 5},
+      {"(* open", 6},
+      {"(* (* *)", 6},
+      {"0FFX 99X 0X", 0},
+      {"\"open", 0},  // an unclosed string is no
+                      // error
+      {"'open", 0},
+      {"$open", 0},
+      {"0A.5", 3},
+      {"1E.5", 3},
+      {"1E3.5", 3},  // a point after hexadecimal digits
+      {"1.5E3H", 0},
+      {"1.5AB", 0},  // after a fraction, letters begin the next symbol
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.text), c.error) << c.text;
 }
@@ -318,6 +331,144 @@ TEST(Scan, NumbersHaveValueRadixAndKind) {
   }
 }
 
+// A real number is one symbol number that carries the attributes of the
+// decimal integer before its point; ch is the first character after it.
+TEST(Scan, RealNumbersAreOneNumberWithTheValueOfTheirIntegralPart) {
+  using Scan::kInteger, Scan::kLongInt, Scan::kShortInt;
+  using enum Scan::Symbol;
+  struct Case {
+    std::string text;
+    std::int32_t value;
+    int kind;
+    char next;   // ch after the number
+    Syms after;  // the symbols after it
+  } cases[] = {
+      {"0.5", 0, kShortInt, ' ', {}},  // the line end reads as a blank
+      {"3.75;", 3, kShortInt, ';', {semicolon}},
+      {"1.5E3", 1, kShortInt, ' ', {}},
+      {"2.0D0", 2, kShortInt, ' ', {}},
+      {"1.E-5", 1, kShortInt, ' ', {}},
+      {"6.02E+23)", 6, kShortInt, ')', {rparen}},
+      {"1.", 1, kShortInt, ' ', {}},
+      {"1.\r\n.5", 1, kShortInt, ' ', {period, number}},
+      {"200.25", 200, kInteger, ' ', {}},
+      {"40000.0", 40000, kLongInt, ' ', {}},
+      {"007.5", 7, kShortInt, ' ', {}},
+      {"12345678901.5", -539222987, kShortInt, ' ', {}},  // wraps as the integer does
+      {"1.5..2", 1, kShortInt, '.', {upto, number}},
+      {"1.5.3", 1, kShortInt, '.', {period, number}},
+      {"1.5E", 1, kShortInt, ' ', {}},  // the scale factor's letter is always taken,
+      {"1.5E-)", 1, kShortInt, ')', {rparen}},  // and a sign after it
+      {"1.5EX", 1, kShortInt, 'X', {ident}},
+      {"1.5E3E3", 1, kShortInt, 'E', {ident}},
+      {"1.5DE3", 1, kShortInt, 'E', {ident}},
+      {"1.5e3", 1, kShortInt, 'e', {ident}},  // only capitals
+      {"1.5H", 1, kShortInt, 'H', {ident}},
+      {"1.5X", 1, kShortInt, 'X', {ident}},
+      {"1.5F", 1, kShortInt, 'F', {ident}},
+      {"1.5 E3", 1, kShortInt, ' ', {ident}},
+      {"1.5\"a\"", 1, kShortInt, '"', {number}},
+  };
+  for (const auto& c : cases) {
+    Source src(c.text);
+    Scan::NextSymbol();
+    EXPECT_EQ(Scan::sym, Scan::number) << c.text;
+    EXPECT_EQ(Scan::longVal, c.value) << c.text;
+    EXPECT_EQ(Scan::intVal, static_cast<std::int16_t>(c.value & 0xFFFF)) << c.text;
+    EXPECT_EQ(Scan::radix, 10) << c.text;
+    EXPECT_EQ(Scan::numKind, c.kind) << c.text;
+    EXPECT_EQ(Scan::ch, c.next) << c.text;
+    Syms after;
+    for (Scan::NextSymbol(); Scan::sym != Scan::eof && after.size() < 10;
+         Scan::NextSymbol()) {
+      after.push_back(Scan::sym);
+    }
+    EXPECT_EQ(after, c.after) << c.text;
+  }
+}
+
+TEST(Scan, APointIsTakenIntoANumberOnlyAfterDecimalDigitsAndBeforeNoSecondPoint) {
+  using enum Scan::Symbol;
+  struct Case {
+    std::string text;
+    Syms syms;
+  } cases[] = {
+      {"a[1..5]", {ident, lbrak, number, upto, number, rbrak}},
+      {"x>0.5", {ident, gtr, number}},
+      {"1.5..2", {number, upto, number}},
+      {"1...2", {number, upto, period, number}},
+      {"1H.5", {number, period, number}},
+      {"0AH..0FH", {number, upto, number}},
+      {"1X.5", {number, period, number}},
+      {"1 .5", {number, period, number}},
+      {"1. 5", {number, number}},
+      {"1.:=", {number, becomes}},
+      {"1.(* c *)", {number}},
+      {"r.x", {ident, period, ident}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Symbols(c.text), c.syms) << c.text;
+}
+
+// What the reader copies with NextChar after the number before "..": both
+// points, then the rest.
+TEST(Scan, NextCharAfterTheNumberBeforeARangeGivesBothPoints) {
+  Source src("{1..5} 2.5");
+  Scan::NextSymbol();
+  Scan::NextSymbol();
+  ASSERT_EQ(Scan::sym, Scan::number);
+  std::string copied;
+  while (Scan::ch != '}') {
+    copied += Scan::ch;
+    Scan::NextChar();
+  }
+  EXPECT_EQ(copied, "..5");
+  Scan::NextChar();
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::number);
+  EXPECT_EQ(Scan::longVal, 2);
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::eof);
+}
+
+// A line longer than a piece puts the range's points, and the characters
+// of a real, on both sides of a piece boundary in turn.
+TEST(Scan, RangesAndRealsAcrossAPieceBoundary) {
+  using enum Scan::Symbol;
+  for (std::size_t pad = 244; pad <= 256; ++pad) {
+    std::string blanks(pad, ' ');
+    {
+      Source src(blanks + "{1..5} 12.375E+2 x\r\ny");
+      Scan::NextSymbol();
+      Scan::NextSymbol();
+      ASSERT_EQ(Scan::sym, number) << pad;
+      EXPECT_EQ(Scan::longVal, 1) << pad;
+      std::string copied;
+      while (Scan::ch != '}') {
+        copied += Scan::ch;
+        Scan::NextChar();
+      }
+      EXPECT_EQ(copied, "..5") << pad;
+      Scan::NextChar();
+      Scan::NextSymbol();
+      EXPECT_EQ(Scan::sym, number) << pad;
+      EXPECT_EQ(Scan::longVal, 12) << pad;
+      EXPECT_EQ(Scan::radix, 10) << pad;
+      EXPECT_EQ(Scan::ch, ' ') << pad;
+      Scan::NextSymbol();
+      EXPECT_EQ(Scan::sym, ident) << pad;
+      EXPECT_EQ(Name(Scan::namePos), "x") << pad;
+      EXPECT_EQ(Scan::line, 1) << pad;
+    }
+    EXPECT_EQ(Symbols(blanks + "{1..5, 1.5..2, 3.}"),
+              (Syms{lbrace, number, upto, number, comma, number, upto, number, comma,
+                    number, rbrace}))
+        << pad;
+    EXPECT_EQ(Symbols(blanks + "a[1..5]"),
+              (Syms{ident, lbrak, number, upto, number, rbrak}))
+        << pad;
+  }
+}
+
 TEST(Scan, OnlyCapitalsAreNumberSuffixes) {
   Source src("12h 12x");
   Scan::NextSymbol();
@@ -366,7 +517,7 @@ TEST(Scan, ExportedIsClearedOnlyByIdentifiers) {
 }
 
 TEST(Scan, StringsOfOneCharacterAreCharacterConstants) {
-  Source src("\"A\" \"\" \"ab\" 'ab' \"a\r\nb\" \"\xFF\"");
+  Source src("\"A\" \"\" \"ab\" \"a\r\nb\" \"\xFF\"");
   Scan::NextSymbol();
   EXPECT_EQ(Scan::sym, Scan::number);
   EXPECT_EQ(Scan::numKind, Scan::kByteChar);
@@ -380,17 +531,59 @@ TEST(Scan, StringsOfOneCharacterAreCharacterConstants) {
   EXPECT_EQ(Scan::sym, Scan::string);
   EXPECT_EQ(Name(Scan::namePos), "ab");
   Scan::NextSymbol();
-  EXPECT_EQ(Scan::sym, Scan::null);
-  Scan::NextSymbol();
-  Scan::NextSymbol();
-  EXPECT_EQ(Scan::sym, Scan::null);
-  Scan::NextSymbol();
   EXPECT_EQ(Scan::sym, Scan::string);
   EXPECT_EQ(Name(Scan::namePos), "a b");  // a line end inside reads as one blank
   EXPECT_EQ(Scan::line, 2);
   Scan::NextSymbol();
   EXPECT_EQ(Scan::sym, Scan::number);
   EXPECT_EQ(Scan::longVal, 255);  // the code as an unsigned byte
+}
+
+TEST(Scan, SingleQuotesAndDollarSignsDelimitStringsToo) {
+  using enum Scan::Symbol;
+  struct Case {
+    std::string text;
+    Scan::Symbol sym;
+    std::string body;  // a string's text
+    int code;          // a character constant's code
+    Syms after;
+  } cases[] = {
+      {"'ab' z", string, "ab", 0, {ident}},
+      {"'' z", string, "", 0, {ident}},
+      {"'A' z", number, "", 65, {ident}},
+      {"'say \"hi\"' z", string, "say \"hi\"", 0, {ident}},  // a double quote inside
+      {"'\"' z", number, "", 34, {ident}},
+      {"\"it's\" z", string, "it's", 0, {ident}},  // a single quote inside
+      {"\"'\" z", number, "", 39, {ident}},
+      {"\"$\" '$'", number, "", 36, {number}},
+      {"$41 42 00$ z", string, "41 42 00", 0, {ident}},
+      {"$$ z", string, "", 0, {ident}},
+      {"$A$ z", number, "", 65, {ident}},
+      {"$'\"$", string, "'\"", 0, {}},
+      {"'a\r\nb' z", string, "a b", 0, {ident}},  // a line end reads as one blank
+      {"$0D\r\n   0A$", string, "0D    0A", 0, {}},
+      {"'open\r\nx", string, "open x ", 0, {}},  // runs to the end of the file
+      {"$open \"x\"", string, "open \"x\" ", 0, {}},
+      {"'a'b'cd'", number, "", 97, {ident, string}},
+  };
+  for (const auto& c : cases) {
+    Source src(c.text);
+    Scan::NextSymbol();
+    EXPECT_EQ(Scan::sym, c.sym) << c.text;
+    if (c.sym == string) {
+      EXPECT_EQ(Name(Scan::namePos), c.body) << c.text;
+    } else {
+      EXPECT_EQ(Scan::longVal, c.code) << c.text;
+      EXPECT_EQ(Scan::numKind, Scan::kByteChar) << c.text;
+      EXPECT_EQ(Scan::radix, 16) << c.text;
+    }
+    Syms after;
+    for (Scan::NextSymbol(); Scan::sym != Scan::eof && after.size() < 10;
+         Scan::NextSymbol()) {
+      after.push_back(Scan::sym);
+    }
+    EXPECT_EQ(after, c.after) << c.text;
+  }
 }
 
 TEST(Scan, RadixAfterAOneCharacterStringIsHexadecimal) {
@@ -610,6 +803,36 @@ TEST(Scan, ProbeShowsSymbolsAndFirstPositions) {
   EXPECT_EQ(empty.out, "1 1 eof\n");
 }
 
+TEST(Scan, ProbeReadsRealsAndStringsOfEveryDelimiter) {
+  TempDir dir;
+  auto r = RunProgram({SCAN_PROBE, dir.Write("r.mod",
+                                             "x := 1.5E3 * 2;\r\n"
+                                             "s := 'it\"s' + $0D 0A$ + 'A' + a[1..2]")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "1 4 identifier: x at 177\n"
+            "1 19 :=\n"
+            "1 3 number (SHORTINT) 1 radix 10\n"
+            "1 8 *\n"
+            "1 3 number (SHORTINT) 2 radix 10\n"
+            "1 14 ;\n"
+            "2 4 identifier: s at 177\n"
+            "2 19 :=\n"
+            "2 5 string ' it\"s '  at 177\n"
+            "2 6 +\n"
+            "2 5 string ' 0D 0A '  at 177\n"
+            "2 6 +\n"
+            "2 3 number (BYTE/CHAR) 65 A radix 16\n"
+            "2 6 +\n"
+            "2 4 identifier: a at 177\n"
+            "2 17 [\n"
+            "2 3 number (SHORTINT) 1 radix 10\n"
+            "2 27 ..\n"
+            "2 3 number (SHORTINT) 2 radix 10\n"
+            "2 30 ]\n"
+            "3 1 eof\n");
+}
+
 TEST(Scan, LexicalErrorsEndTheRunWithHalt901) {
   TempDir dir;
   struct Case {
@@ -619,6 +842,7 @@ TEST(Scan, LexicalErrorsEndTheRunWithHalt901) {
   } cases[] = {
       {"hex.mod", "x 0AB ", "1 4 identifier: x at 177\n"},
       {"e.mod", "1E3", ""},
+      {"point.mod", "0A.5", ""},
       {"char.mod", "100X", ""},
       {"comment.mod", "a (* (* *) ", "1 4 identifier: a at 177\n"},
       {"deep.mod", Repeat("(*", 1000000), ""},
