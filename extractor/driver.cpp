@@ -15,6 +15,7 @@ std::int16_t level = 0;
 bool errorSeen = false;
 bool writing = false;
 bool readOnly = false;
+const char* nameStore = nullptr;
 
 namespace {
 
@@ -150,6 +151,7 @@ void ReadModule() {
   errorSeen = false;
   writing = false;
   readOnly = false;
+  nameStore = Scan::NameStore().data();
   while (Scan::sym != Scan::module && Scan::sym != Scan::eof) Scan::NextSymbol();
   if (Scan::sym == Scan::module) {
     Scan::NextSymbol();
@@ -235,14 +237,6 @@ void WriteId(std::int16_t position) {
 void WriteDeclared(std::int16_t position) {
   WriteId(position);
   if (readOnly) LIO::WriteChar(out, '-');
-}
-
-bool IsWord(std::string_view w) {
-  std::span<const char> store = Scan::NameStore();
-  auto at = static_cast<std::size_t>(Scan::namePos);
-  return Scan::sym == Scan::ident && at + 1 + w.size() <= store.size() &&
-         static_cast<unsigned char>(store[at]) == w.size() &&
-         std::memcmp(store.data() + at + 1, w.data(), w.size()) == 0;
 }
 
 void EchoStr(std::string_view s) {
