@@ -1,9 +1,12 @@
 #include "lio/lio.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -71,7 +74,16 @@ void ProbeWideBlocks() {}
 #endif
 
 void FillBuffer(File f) {
-  long n = f->handle != 0 ? Dos::ReadFile(f->handle, f->buffer, kBufferSize) : 0;
+  long n = 0;
+  if (f->textPos < f->textLen) {
+    std::size_t k =
+        std::min(f->textLen - f->textPos, static_cast<std::size_t>(kBufferSize));
+    std::memcpy(f->buffer, f->text + f->textPos, k);
+    f->textPos += k;
+    n = static_cast<long>(k);
+  } else if (f->handle != 0) {
+    n = Dos::ReadFile(f->handle, f->buffer, kBufferSize);
+  }
   if (n == kBufferSize) ProbeWideBlocks();
   f->bufLen = static_cast<std::int16_t>(n < -32767 ? -32767 : n);
   f->bufPos = 0;
@@ -334,27 +346,292 @@ void AllowWideBlocks(bool allow) {
 #endif
 }
 
+namespace {
+
+// Oberon texts and documents; every number in them is little-endian.
+constexpr int kMaxFoldDepth = 64;  // hidden texts within hidden texts
+// A longer header is passed over unread, as that of a text without folds.
+constexpr std::uint64_t kMaxHeader = std::uint64_t{64} << 20;
+constexpr std::size_t kMaxDocumentName = 256;  // with its 0X
+constexpr std::size_t kDocumentTagWindow = 512;
+
+using Bytes = std::span<const unsigned char>;
+
+std::uint32_t Le32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// A text's tag at at in d, with a length (counted from the tag) of at least
+// 6 that keeps the header within the file's size bytes.
+bool TagAt(Bytes d, std::size_t at, std::uint64_t size) {
+  if (at > d.size() || d.size() - at < 6) return false;
+  bool tag = (d[at] == 0xF0 && d[at + 1] == 0x01) || (d[at] == 0x01 && d[at + 1] == 0xF0);
+  std::uint64_t length = Le32(&d[at + 2]);
+  return tag && length >= 6 && at + length <= size;
+}
+
+// The tag of the text in an Oberon document: after F7h 07h, the generator's
+// name and four 16-bit numbers, the first tag within kDocumentTagWindow
+// bytes. d is the file's first block.
+bool DocumentTag(Bytes d, std::uint64_t size, std::size_t& tag) {
+  if (d.size() < 2 || d[0] != 0xF7 || d[1] != 0x07) return false;
+  const void* zero =
+      std::memchr(d.data() + 2, 0, std::min(d.size() - 2, kMaxDocumentName));
+  if (zero == nullptr) return false;
+  auto name =
+      static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - d.data());
+  std::size_t from = name + 1 + 8;
+  for (std::size_t at = from; at < from + kDocumentTagWindow && at < d.size(); ++at) {
+    if (TagAt(d, at, size)) {
+      tag = at;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A text's layout: the run list from runs to runsEnd, then the body's
+// length total, then the body.
+struct Frame {
+  std::size_t runs = 0, runsEnd = 0, body = 0;
+  std::uint64_t total = 0;
+};
+
+// The frame of the text whose length field lies at base in d: the body
+// starts length - 2 bytes after that field. False when the run list and the
+// body's length do not lie within d.
+bool FrameAt(Bytes d, std::size_t base, Frame& t) {
+  if (base > d.size() || d.size() - base < 4) return false;
+  std::uint64_t length = Le32(&d[base]);
+  // The length field, the 0X that ends the runs, the body's length.
+  if (length < 4 + 1 + 4 + 2 || length - 2 > d.size() - base) return false;
+  t.runs = base + 4;
+  t.body = base + static_cast<std::size_t>(length - 2);
+  t.runsEnd = t.body - 4;
+  t.total = Le32(&d[t.runsEnd]);
+  return true;
+}
+
+// Passes p over a name and its 0X before end; false when there is no 0X.
+bool PassName(Bytes d, std::size_t& p, std::size_t end) {
+  const void* zero = std::memchr(d.data() + p, 0, end - p);
+  if (zero == nullptr) return false;
+  p = static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - d.data()) + 1;
+  return true;
+}
+
+bool NameIs(Bytes d, std::size_t from, std::size_t to, std::string_view name) {
+  return std::string_view(reinterpret_cast<const char*>(d.data()) + from,
+                          to - from - 1) == name;
+}
+
+// Where a body's bytes come from while it is rebuilt: the bytes at hand,
+// then, for the file's own text, the file.
+struct BodySource {
+  const unsigned char* at = nullptr;
+  std::size_t left = 0;
+  int handle = 0;
+};
+
+// Moves the next n bytes of the body to to, or passes over them when to is
+// nullptr. Returns how many it moved or passed: fewer than n when the file
+// ends or a read fails first.
+std::uint64_t Take(BodySource& b, std::uint64_t n, char* to) {
+  auto done = static_cast<std::size_t>(std::min<std::uint64_t>(n, b.left));
+  if (to != nullptr) std::memcpy(to, b.at, done);
+  b.at += done;
+  b.left -= done;
+  char scratch[kBufferSize];
+  while (done < n && b.handle != 0) {
+    char* into = to != nullptr ? to + done : scratch;
+    auto count = static_cast<std::size_t>(
+        to != nullptr ? n - done : std::min<std::uint64_t>(n - done, sizeof scratch));
+    long got = Dos::ReadFile(b.handle, into, count);
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+// The rebuilt text: size bytes so far at at, room for room.
+struct Rebuilt {
+  char* at = nullptr;  // nullptr while the text is only measured
+  std::uint64_t size = 0, room = 0;
+};
+
+// Walks the run list of the text framed by t in d and appends its body to
+// out: its pieces, one byte for each element, and after a collapsed fold's
+// left end its hidden text (walked the same way) instead of its label. With
+// body nullptr, checks the header and counts the bytes only; else takes the
+// body's bytes from body. The body must end within bodyLimit (in d's
+// offsets). collapsed: set when the text holds a collapsed fold. False when
+// the header does not parse, or (taking the bytes) when the file ended.
+bool Walk(Bytes d, const Frame& t, std::uint64_t bodyLimit, int depth, BodySource* body,
+          Rebuilt& out, bool& collapsed) {
+  enum : unsigned char { kNone, kOther, kFold };
+  std::array<unsigned char, 256> kinds{};  // by element number; kNone: not introduced
+  unsigned fonts = 0, elems = 0;
+  std::uint64_t total = 0;
+  // Between a collapsed fold's left end and its right end, or the end of the
+  // text when the right end stands outside.
+  bool label = false;
+  auto put = [&](std::uint64_t n, bool keep) {
+    if (body == nullptr) {
+      if (keep) out.size += n;
+      return true;
+    }
+    char* to = nullptr;
+    if (keep) {
+      if (n > out.room - out.size) return false;
+      to = out.at + out.size;
+    }
+    std::uint64_t moved = Take(*body, n, to);
+    if (keep) out.size += moved;
+    return moved == n;
+  };
+  const std::size_t end = t.runsEnd;
+  std::size_t p = t.runs;
+  for (;;) {
+    if (p >= end) return false;
+    unsigned font = d[p++];
+    if (font == 0) break;
+    if (font > fonts) {
+      fonts = font;
+      if (!PassName(d, p, end)) return false;
+    }
+    if (end - p < 6) return false;  // colour, offset, length
+    auto n = static_cast<std::int32_t>(Le32(&d[p + 2]));
+    p += 6;
+    if (n > 0) {
+      total += static_cast<std::uint64_t>(n);
+      if (!put(static_cast<std::uint64_t>(n), !label)) return false;
+      continue;
+    }
+    if (end - p < 9) return false;  // width, height, element number
+    p += 8;
+    unsigned e = d[p++];
+    if (e > elems) {
+      elems = e;
+      std::size_t module = p;
+      if (!PassName(d, p, end)) return false;
+      std::size_t procedure = p;
+      if (!PassName(d, p, end)) return false;
+      kinds[e] =
+          NameIs(d, module, procedure, "FoldElems") && NameIs(d, procedure, p, "New")
+              ? kFold
+              : kOther;
+    } else if (kinds[e] == kNone) {
+      return false;
+    }
+    auto length = static_cast<std::uint64_t>(-static_cast<std::int64_t>(n));
+    if (length > end - p) return false;
+    Bytes data = d.subspan(p, static_cast<std::size_t>(length));
+    p += data.size();
+    total += 1;
+    if (kinds[e] != kFold) {
+      if (!put(1, !label)) return false;
+      continue;
+    }
+    if (data.empty()) return false;
+    unsigned mode = data[0] % 4;
+    if (label) {  // the label is dropped up to the fold's right end
+      bool right = mode == 1 || mode == 2;
+      if (!put(1, right)) return false;
+      label = !right;
+      continue;
+    }
+    if (!put(1, true)) return false;
+    if (mode != 0) continue;
+    collapsed = true;
+    label = true;
+    if (data[0] >= 4) continue;  // nothing hidden
+    Frame hidden;
+    if (depth >= kMaxFoldDepth || !FrameAt(data, 1, hidden)) return false;
+    BodySource inner{data.data() + hidden.body, data.size() - hidden.body, 0};
+    bool nested = false;
+    if (!Walk(data, hidden, data.size(), depth + 1, body != nullptr ? &inner : nullptr,
+              out, nested)) {
+      return false;
+    }
+  }
+  return p == end && total == t.total && t.body + total <= bodyLimit;
+}
+
+// Passes over the first n bytes of the file as reading would.
+void PassOver(File f, std::uint64_t n) {
+  while (n > static_cast<std::uint64_t>(f->bufLen - f->bufPos)) {
+    n -= static_cast<std::uint64_t>(f->bufLen - f->bufPos);
+    FillBuffer(f);
+    if (f->bufLen <= 0) return;  // the file shrank: nothing is left to read
+  }
+  f->bufPos = static_cast<std::int16_t>(f->bufPos + static_cast<int>(n));
+}
+
+}  // namespace
+
 bool SkipTextHeader(File f) {
   if (f->forWriting || f->handle == 0 || f->bufPos != 0 || f->bufLen != 0) return false;
   FillBuffer(f);
   if (f->bufLen < 6) return false;
-  auto byte = [f](int i) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(f->buffer[i]));
-  };
-  bool tagged =
-      (byte(0) == 0xF0 && byte(1) == 0x01) || (byte(0) == 0x01 && byte(1) == 0xF0);
-  if (!tagged) return false;
-  std::uint32_t length = byte(2) | byte(3) << 8 | byte(4) << 16 | byte(5) << 24;
-  long long size = Dos::FileSize(f->handle);
-  if (length < 6 || size < 0 || length > static_cast<unsigned long long>(size))
-    return false;
-  std::uint32_t left = length;
-  while (left > static_cast<std::uint32_t>(f->bufLen - f->bufPos)) {
-    left -= static_cast<std::uint32_t>(f->bufLen - f->bufPos);
-    FillBuffer(f);
-    if (f->bufLen <= 0) return true;  // the file shrank: nothing is left to read
+  long long fileSize = Dos::FileSize(f->handle);
+  if (fileSize < 0) return false;
+  auto size = static_cast<std::uint64_t>(fileSize);
+  const auto first = static_cast<std::size_t>(f->bufLen);
+  Bytes block(reinterpret_cast<const unsigned char*>(f->buffer), first);
+  std::size_t tag = 0;
+  if (!TagAt(block, 0, size) && !DocumentTag(block, size, tag)) return false;
+  const std::uint64_t bodyAt = tag + Le32(&block[tag + 2]);
+  if (bodyAt > kMaxHeader) {
+    PassOver(f, bodyAt);
+    return true;
   }
-  f->bufPos = static_cast<std::int16_t>(f->bufPos + left);
+
+  // The whole header at hand; the file then stands at the body's start,
+  // where reading goes on unless the text is rebuilt.
+  std::vector<unsigned char> header;
+  Bytes d = block;
+  if (bodyAt > first) {
+    header.resize(static_cast<std::size_t>(bodyAt));
+    std::memcpy(header.data(), f->buffer, first);
+    auto want = static_cast<std::size_t>(bodyAt) - first;
+    long got = Dos::ReadFile(f->handle, header.data() + first, want);
+    f->bufPos = 0;
+    f->bufLen = 0;
+    if (got < 0 || static_cast<std::size_t>(got) != want) return true;
+    d = Bytes(header.data(), header.size());
+  }
+  Frame top;
+  bool collapsed = false;
+  Rebuilt measured;
+  if (!FrameAt(d, tag + 2, top) || !Walk(d, top, size, 0, nullptr, measured, collapsed) ||
+      !collapsed) {
+    if (bodyAt <= first) f->bufPos = static_cast<std::int16_t>(bodyAt);
+    return true;
+  }
+
+  // The rebuilt body, and what the file holds after it that is at hand.
+  std::uint64_t bodyEnd = top.body + top.total;
+  std::size_t rest =
+      d.size() > bodyEnd ? d.size() - static_cast<std::size_t>(bodyEnd) : 0;
+  Rebuilt out;
+  out.room = measured.size + rest;
+  out.at = static_cast<char*>(Runtime::Allocate(static_cast<std::size_t>(out.room), 1));
+  BodySource source{d.data() + bodyAt, d.size() - static_cast<std::size_t>(bodyAt),
+                    f->handle};
+  // When the file ends, or a read fails, within the body, the text ends
+  // there, and the next refill asks the file again.
+  if (Walk(d, top, size, 0, &source, out, collapsed)) {
+    auto n = static_cast<std::size_t>(
+        std::min<std::uint64_t>(source.left, out.room - out.size));
+    std::memcpy(out.at + out.size, source.at, n);
+    out.size += n;
+  }
+  f->text = out.at;
+  f->textLen = static_cast<std::size_t>(out.size);
+  f->textPos = 0;
+  f->bufPos = 0;
+  f->bufLen = 0;
   return true;
 }
 

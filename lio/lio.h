@@ -32,6 +32,11 @@ struct FileDesc {
   bool skipLineFeed = false;
   // Writing: 0, or minus the error number of the first failed write.
   std::int16_t writeError = 0;
+  // Reading: bytes that refills hand out before the rest of the file (an
+  // Oberon text rebuilt by SkipTextHeader), and how many have been taken.
+  const char* text = nullptr;
+  std::size_t textLen = 0;
+  std::size_t textPos = 0;
   char buffer[kBufferSize + 4] = {};  // a line end may take the 2 bytes behind
 };
 using File = FileDesc*;
@@ -54,11 +59,29 @@ std::size_t ReadLine(File f, std::span<char> s);
 // processor can (allow, the default), else always 16 bytes at a time.
 void AllowWideBlocks(bool allow);
 
-// For a file just opened for reading: when it is an Oberon text file (the
-// tag F0h 01h or 01h F0h, then the header's length as a 32-bit
-// little-endian number counted from the file's start, lying within the
-// file), passes over the header so that reading starts with the text, and
-// returns true. Any other file is left at its start.
+// For a file just opened for reading: when it is an Oberon text file,
+// passes over its header so that reading starts with the text, and returns
+// true. Any other file is left at its start.
+//
+// A text file begins with the tag F0h 01h (or 01h F0h) and the header's
+// length L, 32-bit little-endian, counted from the tag and lying within the
+// file; the text's body starts L bytes after the tag. An Oberon document
+// (F7h 07h, a 0-terminated name of at most 255 characters, four 16-bit
+// numbers) holds such a text; its tag is taken as the first one within 512
+// bytes after the numbers whose length lies within the file.
+//
+// The header lists the body's runs, its elements with their data among
+// them. A collapsed fold (a FoldElems element whose first data byte k has
+// k MOD 4 = 0) keeps its content as a text of its own in its data, and the
+// body shows only a label between it and the next fold's right end (k MOD 4
+// = 1 or 2), or the end of the text. When the text holds a collapsed fold,
+// reading hands out the body rebuilt, kept in memory: each label replaced
+// by the hidden text, itself rebuilt so to any depth, every element as one
+// 1CX; then the rest of the file after the body. Otherwise, and whenever
+// the header does not parse (lengths outside the file or the data, a run
+// list that does not end where the body begins, an element number never
+// introduced, folds nested deeper than 64, a header longer than 64 MiB),
+// reading goes on from the body's start to the end of the file.
 bool SkipTextHeader(File f);
 
 // Writes the characters of s before its first 0X.

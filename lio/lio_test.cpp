@@ -361,6 +361,286 @@ std::string Le32(std::uint32_t v) {
   return s;
 }
 
+// An Oberon text built run by run: fonts and element kinds are introduced
+// at their first use, as the Oberon systems store them.
+struct OText {
+  std::string runs, body;
+  std::vector<std::string> fonts, kinds;
+
+  std::string Font(const std::string& font) {
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+      if (fonts[i] == font) return std::string(1, static_cast<char>(i + 1));
+    }
+    fonts.push_back(font);
+    return static_cast<char>(fonts.size()) + font + '\0';
+  }
+  OText& Piece(std::string_view text, const std::string& font = "Syntax10.Scn.Fnt") {
+    runs += Font(font) + "\x0f" + '\0' + Le32(static_cast<std::uint32_t>(text.size()));
+    body += text;
+    return *this;
+  }
+  OText& Element(const std::string& module, const std::string& procedure,
+                 const std::string& data) {
+    runs += Font("Syntax10.Scn.Fnt") + "\x0f" + '\0' +
+            Le32(static_cast<std::uint32_t>(-static_cast<std::int32_t>(data.size()))) +
+            Le32(3000) + Le32(2000);
+    std::string kind = module + '\0' + procedure + '\0';
+    std::size_t i = 0;
+    while (i < kinds.size() && kinds[i] != kind) ++i;
+    runs += static_cast<char>(i + 1);
+    if (i == kinds.size()) {
+      kinds.push_back(kind);
+      runs += kind;
+    }
+    runs += data;
+    body += '\x1c';
+    return *this;
+  }
+  OText& Fold(std::string data) { return Element("FoldElems", "New", data); }
+  // A collapsed fold: its content hidden in the left end, a label in the body.
+  OText& Collapsed(const OText& hidden, std::string_view label) {
+    return Fold('\0' + hidden.Text()).Piece(label).Fold("\x01");
+  }
+  // An expanded fold: its content in the body, the label in the left end.
+  OText& Expanded(std::string_view content, std::string_view label) {
+    return Fold('\x03' + OText().Piece(label).Text()).Piece(content).Fold("\x02");
+  }
+  // The text without its tag: the length field, the runs, the body's length
+  // and the body, which starts length - 2 bytes after the length field.
+  std::string Text() const {
+    return Le32(static_cast<std::uint32_t>(runs.size() + 11)) + runs + '\0' +
+           Le32(static_cast<std::uint32_t>(body.size())) + body;
+  }
+  std::string File() const { return "\xF0\x01" + Text(); }
+};
+
+// The text that reading the file hands out, lines ended by CR; skip: pass
+// over an Oberon text's header first, and report what SkipTextHeader said.
+std::string ReadAll(const std::string& path, bool skip, bool* skipped = nullptr) {
+  std::string all[2];
+  for (bool wide : {false, true}) {
+    LIO::AllowWideBlocks(wide);
+    LIO::File f = nullptr;
+    std::int16_t res = 1;
+    LIO::Open(path.c_str(), f, res);
+    EXPECT_EQ(res, 0);
+    bool did = skip && LIO::SkipTextHeader(f);
+    if (skipped != nullptr) *skipped = did;
+    std::array<char, 256> s{};
+    while (LIO::ReadLine(f, s), s[0] != '\0') {
+      all[wide] += s.data();
+      if (f->lineEnded) all[wide] += '\r';
+    }
+    LIO::ReadLine(f, s);
+    EXPECT_EQ(s[0], '\0');  // the end repeats
+    LIO::Close(f);
+  }
+  EXPECT_EQ(all[0], all[1]);
+  return all[1];
+}
+
+// Read as the module: the plain text the file stands for.
+std::string AsPlain(const TempDir& dir, const std::string& bytes) {
+  return ReadAll(dir.Write("plain", bytes), false);
+}
+
+// Folds nested depth deep, each hiding the next; the innermost holds x.
+OText Nest(int depth) {
+  OText t = OText().Piece("x;\r");
+  for (int i = 0; i < depth; ++i) t = OText().Piece("d;\r").Collapsed(t, "Label");
+  return t;
+}
+std::string NestRead(int depth) {
+  return depth == 0 ? "x;\r" : "d;\r\x1c" + NestRead(depth - 1) + "\x1c";
+}
+
+// A document as the Oberon systems store one: its generator, a frame, stray
+// bytes, and the text with its own tag.
+std::string Document(const std::string& text) {
+  return std::string("\xF7\x07TextDocs.NewDoc\0", 18) + Le32(0x00100020) +
+         Le32(0x02000300) + std::string("\x00\x07\x00", 3) + text;
+}
+
+TEST(LIO, CollapsedFoldsReadWithTheirHiddenText) {
+  TempDir dir;
+  const OText one = OText()
+                        .Piece("MODULE M;\r")
+                        .Collapsed(OText().Piece("CONST a* = 1;\r"), "Documentation")
+                        .Piece("\rEND M.\r");
+  const std::string oneRead =
+      "MODULE M;\r\x1c"
+      "CONST a* = 1;\r\x1c\rEND M.\r";
+  OText inner = OText().Piece("TYPE T* = INTEGER;\r");
+  OText middle = OText()
+                     .Piece("CONST a* = 1;\r")
+                     .Collapsed(inner, "Types")
+                     .Piece("VAR v*: T;\r", "Syntax10b.Scn.Fnt");
+  // The last fold of a hidden text may have its right end outside: its
+  // label runs to the end of that text.
+  OText open =
+      OText().Piece("A;\r").Fold('\0' + OText().Piece("B;\r").Text()).Piece("lost");
+  // Other elements stand as 1CX; in a label they go with it.
+  OText label = OText()
+                    .Fold('\0' + inner.Text())
+                    .Piece("Doc")
+                    .Element("StampElems", "Alloc", "\x05stamp");
+  label.Piece("more").Fold("\x01").Element("StampElems", "Alloc", "x").Piece("\r");
+  std::string big;
+  for (int i = 0; i < 300; ++i)
+    big += "CONST c" + std::to_string(i) + "* = " + std::to_string(i) + ";\r";
+  struct Case {
+    const char* name;
+    std::string file, read;
+  } cases[] = {
+      {"one fold", one.File(), oneRead},
+      {"tag 01 F0", std::string("\x01\xF0", 2) + one.Text(), oneRead},
+      {"nested",
+       OText()
+           .Element("StampElems", "Alloc", "\x05stamp")
+           .Piece("MODULE M;\r")
+           .Collapsed(middle, "Declarations")
+           .Element("StampElems", "Alloc", "")
+           .Piece("\rEND M.\r")
+           .File(),
+       "\x1cMODULE M;\r\x1c"
+       "CONST a* = 1;\r\x1c"
+       "TYPE T* = INTEGER;\r\x1c"
+       "VAR v*: T;\r\x1c\x1c\rEND M.\r"},
+      {"label with elements", label.File(),
+       "\x1c"
+       "TYPE T* = INTEGER;\r\x1c\x1c\r"},
+      {"right end outside",
+       OText().Piece("M\r").Collapsed(open, "L").Piece("\rE\r").File(),
+       "M\r\x1c"
+       "A;\r\x1c"
+       "B;\r\x1c\rE\r"},
+      {"right end of an expanded fold's kind",
+       OText().Fold('\0' + inner.Text()).Piece("Label").Fold("\x02").Piece("\r").File(),
+       "\x1c"
+       "TYPE T* = INTEGER;\r\x1c\r"},
+      {"empty hidden text",
+       OText()
+           .Piece("M\r")
+           .Fold("\x04")
+           .Piece("Nothing")
+           .Fold("\x01")
+           .Piece("E\r")
+           .File(),
+       "M\r\x1c\x1c"
+       "E\r"},
+      {"an expanded fold inside",
+       OText().Expanded("A;\r", "Label").Collapsed(OText().Piece("B;\r"), "C").File(),
+       "\x1c"
+       "A;\r\x1c\x1c"
+       "B;\r\x1c"},
+      {"what follows the body", one.File() + "after\rthe body",
+       oneRead + "after\rthe body\r"},
+      {"nested 64 deep", Nest(64).File(), NestRead(64)},
+      {"document", Document(one.File()), oneRead},
+      {"document, tag 01 F0", Document(std::string("\x01\xF0", 2) + one.Text()), oneRead},
+      // Across blocks: a header of several blocks, a body of several, a label
+      // longer than a block, and what follows the body.
+      {"long hidden text", OText().Piece("M\r").Collapsed(OText().Piece(big), "L").File(),
+       "M\r\x1c" + big + "\x1c\r"},
+      {"long body",
+       OText().Piece(big)
+               .Collapsed(OText().Piece("H\r"), std::string(9000, 'l'))
+               .Piece(big)
+               .File() +
+           big,
+       big + "\x1cH\r\x1c" + big + big},
+  };
+  for (const auto& c : cases) {
+    bool skipped = false;
+    EXPECT_EQ(ReadAll(dir.Write("f", c.file), true, &skipped), AsPlain(dir, c.read))
+        << c.name;
+    EXPECT_TRUE(skipped) << c.name;
+  }
+}
+
+TEST(LIO, TextsWithoutCollapsedFoldsReadTheirBodyAsItStands) {
+  TempDir dir;
+  const OText expanded = OText()
+                             .Piece("MODULE M;\r")
+                             .Expanded("CONST a* = 1;\r", "Constants")
+                             .Piece("END M.\r");
+  const OText damaged = OText()
+                            .Piece("MODULE M;\r")
+                            .Collapsed(OText().Piece("CONST a* = 1;\r"), "Documentation")
+                            .Piece("\rEND M.\r");
+  // Each damaged header adds its runs (and a byte for an element) to the
+  // text with a collapsed fold.
+  auto with = [&](const std::string& runs, std::string body = "") {
+    OText t = damaged;
+    t.runs += runs;
+    t.body += body;
+    return t;
+  };
+  const std::string run = std::string("\x01\x0f\0", 3);  // font, colour, offset
+  const std::string frame = Le32(1) + Le32(1);           // an element's width and height
+  std::string file = damaged.File();
+  std::size_t lengthAt = 2 + 4 + damaged.runs.size() + 1;  // the body's length
+  std::string wrongTotal = file;
+  wrongTotal.replace(lengthAt, 4,
+                     Le32(static_cast<std::uint32_t>(damaged.body.size() - 1)));
+  std::string pastTheFile = file;
+  pastTheFile.replace(lengthAt, 4,
+                      Le32(static_cast<std::uint32_t>(damaged.body.size() + 1)));
+  std::string hidden = OText().Piece("CONST a* = 1;\r").Text();
+  std::size_t hiddenAt = file.find(hidden);
+  std::string hiddenTooLong = file, hiddenTooShort = file;
+  hiddenTooLong.replace(hiddenAt, 4, Le32(static_cast<std::uint32_t>(hidden.size() + 3)));
+  hiddenTooShort.replace(hiddenAt, 4, Le32(10));
+  struct Case {
+    const char* name;
+    std::string file, body;
+  } cases[] = {
+      {"expanded fold, and what follows", expanded.File() + "after\r",
+       expanded.body + "after\r"},
+      {"no fold", OText().Piece("MODULE M;\r").Element("StampElems", "Alloc", "s").File(),
+       "MODULE M;\r\x1c"},
+      {"body's length too short", wrongTotal, damaged.body},
+      {"body past the file's end", pastTheFile, damaged.body},
+      {"hidden text longer than its element", hiddenTooLong, damaged.body},
+      {"hidden text shorter than its frame", hiddenTooShort, damaged.body},
+      {"element number never introduced",
+       with(run + Le32(0) + frame + "\x03" + std::string("StampElems\0Alloc\0", 17) +
+                run + Le32(0) + frame + "\x02",
+            "\x1c\x1c")
+           .File(),
+       damaged.body + "\x1c\x1c"},
+      {"element data past the run list",
+       with(run + Le32(static_cast<std::uint32_t>(-100)) + frame + "\x01", "\x1c").File(),
+       damaged.body + "\x1c"},
+      {"font name without its 0X",
+       with("\x03"
+            "Font")
+           .File(),
+       damaged.body},
+      {"runs ending before the body", with(std::string("\0\0", 2)).File(), damaged.body},
+      {"fold without data", with(run + Le32(0) + frame + "\x01", "\x1c").File(),
+       damaged.body + "\x1c"},
+      {"nested 65 deep", Nest(65).File(), Nest(65).body},
+  };
+  for (const auto& c : cases) {
+    bool skipped = false;
+    EXPECT_EQ(ReadAll(dir.Write("f", c.file), true, &skipped), AsPlain(dir, c.body))
+        << c.name;
+    EXPECT_TRUE(skipped) << c.name;
+  }
+  // A document without a text within reach is no text: it is read from its
+  // start.
+  LIO::File f = nullptr;
+  std::int16_t res = 1;
+  LIO::Open(dir.Write("f", Document(std::string(600, ' ') + damaged.File())).c_str(), f,
+            res);
+  EXPECT_FALSE(LIO::SkipTextHeader(f));
+  std::array<char, 256> s{};
+  LIO::ReadLine(f, s);
+  EXPECT_STREQ(s.data(), "\xF7\x07TextDocs.NewDoc");
+  LIO::Close(f);
+}
+
 TEST(LIO, AnOberonTextHeaderIsPassedOver) {
   TempDir dir;
   struct Case {
