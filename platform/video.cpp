@@ -33,6 +33,12 @@ SCREEN* screen = nullptr;
 bool open = false;
 bool colour = false;
 
+// Where the keys come from: standard input, or the controlling terminal,
+// opened for them when standard input is not a terminal (keyFile is then
+// ours to close).
+int keyInput = -1;
+std::FILE* keyFile = nullptr;
+
 // The glyph of each byte: the bytes that show it in the locale and, for
 // ncurses' copy of the screen, the wide character; '?' where the locale
 // has no single-column glyph for it.
@@ -65,7 +71,11 @@ struct Capabilities {
   const char *sgr0, *op, *bold, *rev, *smul, *blink;
   const char *setaf, *setab, *setf, *setb;
   const char *smam, *rmam, *ich, *ich1, *smir, *rmir, *rmcup;
-  bool am, xenl, msgr, bce;
+  const char *dch, *dch1;
+  bool am, xenl, msgr, bce, mir;
+  bool deletes, inserts;     // a character at the start of a row, plainly
+  std::string deleteOne;     // the shorter of dch1 and dch 1
+  std::string insertOne;     // the shorter of ich1 and ich 1; empty: insert mode
   bool lineFeedDown;         // cud1 is a line feed
   std::size_t shortestStep;  // no move to the right is shorter
   bool sixteen;              // bright foregrounds are colours 8-15
@@ -125,7 +135,8 @@ struct SavedModes {
 SavedModes savedIn, savedOut;
 
 // Bytes that leave the program's screen mode, for the signal path, which
-// cannot call ncurses: attributes and colours off, cursor shown, keypad
+// cannot call ncurses: attributes and colours off, the screen cleared and
+// the cursor home where there is no alternate screen, cursor shown, keypad
 // back to normal, alternate screen left.
 std::array<char, 256> resetBytes{};
 std::size_t resetLength = 0;
@@ -136,7 +147,7 @@ std::array<bool, kSignals.size()> installed{};
 
 void RestoreModes() {
   if (savedOut.valid) tcsetattr(STDOUT_FILENO, TCSANOW, &savedOut.modes);
-  if (savedIn.valid) tcsetattr(STDIN_FILENO, TCSANOW, &savedIn.modes);
+  if (savedIn.valid) tcsetattr(keyInput, TCSANOW, &savedIn.modes);
 }
 
 // Runs in a signal handler: only write and tcsetattr, both async-signal-safe.
@@ -186,13 +197,16 @@ bool Capable(const char* s) {
   return s != nullptr && s != reinterpret_cast<char*>(-1);
 }
 
+// The bytes of a capability as tputs sends it, its padding worked out.
+std::string Sent(const char* s);
+
 void AddReset(const char* capability) {
   const char* s = tigetstr(capability);
   if (!Capable(s)) return;
-  std::size_t n = std::strlen(s);
-  if (n > resetBytes.size() - resetLength) return;
-  std::memcpy(resetBytes.data() + resetLength, s, n);
-  resetLength += n;
+  std::string bytes = Sent(s);
+  if (bytes.size() > resetBytes.size() - resetLength) return;
+  std::memcpy(resetBytes.data() + resetLength, bytes.data(), bytes.size());
+  resetLength += bytes.size();
 }
 
 void MakeGlyphs() {
@@ -234,10 +248,18 @@ void ReadCapabilities() {
   c.smam = Cap("smam"), c.rmam = Cap("rmam");
   c.ich = Cap("ich"), c.ich1 = Cap("ich1"), c.smir = Cap("smir"), c.rmir = Cap("rmir");
   c.rmcup = Cap("rmcup");
+  c.dch = Cap("dch"), c.dch1 = Cap("dch1");
   c.am = tigetflag("am") > 0;
   c.xenl = tigetflag("xenl") > 0;
   c.msgr = tigetflag("msgr") > 0;
   c.bce = tigetflag("bce") > 0;
+  c.mir = tigetflag("mir") > 0;
+  // Terminals that delete only in a delete mode, or want padding after an
+  // inserted character, are left to the repaint.
+  c.deletes = (c.dch != nullptr || c.dch1 != nullptr) && Cap("smdc") == nullptr;
+  c.inserts = (c.ich != nullptr || c.ich1 != nullptr ||
+               (c.smir != nullptr && c.rmir != nullptr)) &&
+              Cap("ip") == nullptr;
   c.lineFeedDown = c.cud1 != nullptr && std::strcmp(c.cud1, "\n") == 0;
   c.sgr0ClearsColours = c.sgr0 != nullptr && (std::strstr(c.sgr0, "\033[m") != nullptr ||
                                               std::strstr(c.sgr0, "\033[0m") != nullptr);
@@ -329,6 +351,20 @@ const cchar_t& CursesCell(int cell) {
   return (*table)[ch];
 }
 
+// The grid's row that a row of the terminal shows: the same, except that
+// a terminal of fewer rows than the grid shows the grid's last row (the
+// status line) on its own last row, below the first rows of the grid.
+int GridRow(int row) {
+  return termRows < kRows && row == termRows - 1 ? kRows - 1 : row;
+}
+
+// The terminal's row of a row of the grid; -1 where it does not show.
+int TerminalRow(int row) {
+  if (termRows >= kRows || row < 0 || row >= kRows) return row;
+  if (row == kRows - 1) return termRows - 1;
+  return row < termRows - 1 ? row : -1;
+}
+
 // --- output ---
 
 int PutByte(int c) {
@@ -369,6 +405,14 @@ const std::string& Param(const char* cap, int a, int b = 0) {
     if (s != nullptr) it->second = s;
   }
   return it->second;
+}
+
+std::string Sent(const char* s) {
+  std::string bytes;
+  out.swap(bytes);
+  tputs(s, 1, PutByte);
+  out.swap(bytes);
+  return bytes;
 }
 
 std::string Times(const char* cap, int n) {
@@ -719,13 +763,124 @@ void DoScroll(const Scroll& s) {
   Shift(shown, s);
 }
 
+// What the terminal shows and where its pen and cursor are, for trying
+// two ways of sending the same change.
+struct State {
+  std::array<int, kCells> shown;
+  Pen pen;
+  int row, col;
+};
+
+State Save() {
+  return State{shown, pen, cursorAtRow, cursorAtCol};
+}
+
+void Restore(const State& s) {
+  shown = s.shown;
+  pen = s.pen;
+  cursorAtRow = s.row, cursorAtCol = s.col;
+}
+
+// How a row of the terminal moved sideways by one column: its cells one to
+// the left (the view moved right), or one to the right.
+enum class Side : unsigned char { kNone, kLeft, kRight };
+
+// Whether most cells of the row come into place by moving the row one
+// column, and more of them than stay in place now. The cell pushed out
+// at the far end and the one that comes in are sent as any other.
+Side SideOf(int row, int cols) {
+  const int* was = RowOf(shown, row);
+  const int* now = RowOf(next, row);
+  int same = 0, left = 0, right = 0;
+  for (int c = 0; c < cols; ++c) {
+    same += now[c] == was[c] ? 1 : 0;
+    if (c + 1 < cols) left += now[c] == was[c + 1] ? 1 : 0;
+    if (c > 0) right += now[c] == was[c - 1] ? 1 : 0;
+  }
+  // Deleting at the start pulls the terminal's next column in at the grid's
+  // last, blank where the terminal is wider; inserting would push the
+  // grid's last column out into a wider terminal's next one.
+  if (caps.deletes && left > same && 4 * left >= 3 * cols) return Side::kLeft;
+  if (caps.inserts && cols == termCols && right > same && 4 * right >= 3 * cols) {
+    return Side::kRight;
+  }
+  return Side::kNone;
+}
+
+// Moves the rows by deleting or inserting one character at their start,
+// in the default colours, so that the cell that comes in is kBlank.
+void DoSideways(const std::array<Side, kRows>& sides, int rows, int cols) {
+  SetPen({});
+  bool inserting = false;
+  for (int r = 0; r < rows; ++r) {
+    Side side = sides[static_cast<std::size_t>(r)];
+    if (side == Side::kNone) continue;
+    if (inserting && !caps.mir) {
+      Send(caps.rmir);
+      inserting = false;
+    }
+    MoveTo(r, 0);
+    auto row = shown.begin() + static_cast<std::ptrdiff_t>(At(r, 0));
+    if (side == Side::kLeft) {
+      Send(caps.deleteOne);
+      std::copy(row + 1, row + cols, row);
+      row[cols - 1] = kBlank;
+      continue;
+    }
+    std::copy_backward(row, row + cols - 1, row + cols);
+    row[0] = kBlank;
+    if (!caps.insertOne.empty()) {
+      Send(caps.insertOne);
+      continue;
+    }
+    // Insert mode: a blank written in front of the row.
+    if (!inserting) Send(caps.smir);
+    inserting = true;
+    out += ' ';
+    cursorAtCol = 1;
+  }
+  if (inserting) Send(caps.rmir);
+}
+
+// Brings the terminal to the new grid where no scroll does: rows that
+// moved one column sideways are moved by the terminal first where that
+// makes the output shorter, which it finds by trying.
+void PaintSideways(int rows, int cols) {
+  std::array<Side, kRows> sides{};
+  bool any = false;
+  if (caps.deletes || caps.inserts) {
+    for (int r = 0; r < rows; ++r) {
+      if (SameRow(shown, next, r, cols)) continue;
+      sides[static_cast<std::size_t>(r)] = SideOf(r, cols);
+      any = any || sides[static_cast<std::size_t>(r)] != Side::kNone;
+    }
+  }
+  if (!any) {
+    Paint(rows, cols);
+    return;
+  }
+  std::size_t start = out.size();
+  State before = Save();
+  DoSideways(sides, rows, cols);
+  Paint(rows, cols);
+  std::string moved = out.substr(start);
+  State afterMoving = Save();
+  out.resize(start);
+  Restore(before);
+  Paint(rows, cols);
+  if (out.size() - start <= moved.size()) return;
+  out.resize(start);
+  out += moved;
+  Restore(afterMoving);
+}
+
 // Brings the terminal to the new grid: by scrolling first where that
 // makes the output shorter, which it finds by trying. Returns the scroll
 // it sent.
 std::optional<Scroll> Update(int rows, int cols) {
   std::optional<Scroll> scroll = FindScroll(rows, cols);
   if (!scroll) {
-    Paint(rows, cols);
+    PaintSideways(rows, cols);
     return std::nullopt;
   }
   // The cells to send either way; when scrolling leaves fewer than half,
@@ -745,30 +900,19 @@ std::optional<Scroll> Update(int rows, int cols) {
     Paint(rows, cols);
     return scroll;
   }
-  struct State {
-    std::array<int, kCells> shown;
-    Pen pen;
-    int row, col;
-  };
-  auto save = [] { return State{shown, pen, cursorAtRow, cursorAtCol}; };
-  auto restore = [](const State& s) {
-    shown = s.shown;
-    pen = s.pen;
-    cursorAtRow = s.row, cursorAtCol = s.col;
-  };
   std::size_t start = out.size();
-  State before = save();
+  State before = Save();
   DoScroll(*scroll);
   Paint(rows, cols);
   std::string scrolled = out.substr(start);
-  State afterScroll = save();
+  State afterScroll = Save();
   out.resize(start);
-  restore(before);
+  Restore(before);
   Paint(rows, cols);
   if (out.size() - start <= scrolled.size()) return std::nullopt;
   out.resize(start);
   out += scrolled;
-  restore(afterScroll);
+  Restore(afterScroll);
   return scroll;
 }
 
@@ -801,47 +945,85 @@ void CopyToCurses(int rows, int cols, const std::optional<Scroll>& scroll) {
 
 }  // namespace
 
+// The keys' terminal when standard input is not one: the controlling
+// terminal. Standard input stays as it is, for a program that reads it.
+bool OpenKeyInput() {
+  if (isatty(STDIN_FILENO) != 0) {
+    keyInput = STDIN_FILENO;
+    return true;
+  }
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  keyFile = isatty(fd) != 0 ? fdopen(fd, "r") : nullptr;
+  if (keyFile == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  keyInput = fd;
+  return true;
+}
+
+void CloseKeyInput() {
+  if (keyFile != nullptr) std::fclose(keyFile);
+  keyFile = nullptr;
+  keyInput = -1;
+}
+
+// Fails Open: the keys' terminal is closed again.
+bool Refuse(std::string& why, std::string reason) {
+  CloseKeyInput();
+  why = std::move(reason);
+  return false;
+}
+
 bool Open(std::string& why) {
   why.clear();
   if (open) return true;
-  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+  if (isatty(STDOUT_FILENO) == 0 || !OpenKeyInput()) {
     why = "the screen needs a terminal, but standard input or output is not one";
     return false;
   }
   const char* type = std::getenv("TERM");
   if (type == nullptr || *type == '\0') {
-    why = "the screen needs a terminal, but TERM does not name its type";
-    return false;
+    return Refuse(why, "the screen needs a terminal, but TERM does not name its type");
   }
   std::setlocale(LC_CTYPE, "");
   int error = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
-    why = std::string{"the terminal type \""} + type + "\" is not known";
-    return false;
+    return Refuse(why, std::string{"the terminal type \""} + type + "\" is not known");
   }
   bool usable = Capable(tigetstr("cup")) && tigetflag("hc") <= 0 && tigetflag("gn") <= 0;
   del_curterm(cur_term);
   if (!usable) {
-    why = std::string{"the terminal type \""} + type + "\" cannot place the cursor";
-    return false;
+    return Refuse(
+        why, std::string{"the terminal type \""} + type + "\" cannot place the cursor");
   }
 
-  savedIn.valid = tcgetattr(STDIN_FILENO, &savedIn.modes) == 0;
+  savedIn.valid = tcgetattr(keyInput, &savedIn.modes) == 0;
   savedOut.valid = tcgetattr(STDOUT_FILENO, &savedOut.modes) == 0;
   // Ours before newterm, so that ncurses keeps its own off these signals.
   InstallHandlers();
   // newterm saves the shell's modes and takes the alternate screen, so
   // that the user's screen comes back whole; endwin undoes both.
-  screen = newterm(nullptr, stdout, stdin);
+  screen = newterm(nullptr, stdout, keyFile != nullptr ? keyFile : stdin);
   if (screen == nullptr) {
     RemoveHandlers();
-    why = std::string{"the terminal type \""} + type + "\" cannot be used";
-    return false;
+    savedIn.valid = savedOut.valid = false;
+    return Refuse(why, std::string{"the terminal type \""} + type + "\" cannot be used");
   }
   set_term(screen);
   resetLength = 0;
   AddReset("sgr0");
   AddReset("op");
+  if (!Capable(tigetstr("rmcup"))) {
+    // The program's screen would stay behind: cleared, the cursor home.
+    if (Capable(tigetstr("clear"))) {
+      AddReset("clear");
+    } else {
+      AddReset("home");
+      AddReset("ed");
+    }
+  }
   AddReset("cnorm");
   AddReset("rmkx");
   AddReset("rmcup");
@@ -868,6 +1050,12 @@ bool Open(std::string& why) {
                                   Param(caps.cuf, 1), Param(caps.hpa, 1)}) {
     if (!step.empty()) caps.shortestStep = std::min(caps.shortestStep, step.size());
   }
+  auto shorter = [](const char* one, const char* many) {
+    std::string a = one != nullptr ? one : "", b = Param(many, 1);
+    return a.empty() || (!b.empty() && b.size() < a.size()) ? b : a;
+  };
+  caps.deleteOne = shorter(caps.dch1, caps.dch);
+  caps.insertOne = shorter(caps.ich1, caps.ich);
   MakeGlyphs();
   StartColours();
   MakePens();
@@ -887,6 +1075,10 @@ bool IsOpen() {
   return open;
 }
 
+int KeyInput() {
+  return open ? keyInput : -1;
+}
+
 bool HasColour() {
   return colour;
 }
@@ -896,13 +1088,16 @@ void Present(TextMemory cells, int cursorRow, int cursorCol, bool cursorVisible)
   termRows = LINES;
   termCols = COLS;
   int rows = std::min(termRows, kRows), cols = std::min(termCols, kCols);
+  cursorRow = TerminalRow(cursorRow);
   bool inside = cursorRow >= 0 && cursorRow < rows && cursorCol >= 0 && cursorCol < cols;
   bool cursorShows = cursorVisible && inside;
   // Hidden before the page is drawn under it; a cursor the terminal cannot
   // hide waits where the program has it.
   bool placed = cursorShows || (curs_set(0) == ERR && inside);
-  for (std::size_t i = 0; i < next.size(); ++i) {
-    next[i] = cells[2 * i] | cells[2 * i + 1] << 8;
+  for (int r = 0; r < rows; ++r) {
+    const unsigned char* from = cells.data() + At(GridRow(r), 0) * 2;
+    int* to = next.data() + At(r, 0);
+    for (int c = 0; c < kCols; ++c) to[c] = from[2 * c] | from[2 * c + 1] << 8;
   }
   std::optional<Scroll> scrolled;
   if (clearFirst) {
@@ -947,18 +1142,27 @@ void Beep() {
 void Close() {
   if (!open) return;
   open = false;
-  // Without an alternate screen the shell goes on on the bottom row, which
-  // is blanked for it in the terminal's own colours.
-  if (caps.rmcup == nullptr && caps.el != nullptr) {
-    Send(Param(caps.cup, LINES - 1, 0));
-    Send(caps.el);
+  endwin();
+  // Without an alternate screen the program's screen would stay behind,
+  // and the shell would go on at its bottom row, where endwin leaves the
+  // cursor: the screen is cleared in the terminal's own colours and the
+  // cursor goes to the top left, as the program's own end leaves them.
+  if (caps.rmcup == nullptr) {
+    if (caps.sgr0 != nullptr) Send(caps.sgr0);
+    if (colour && caps.op != nullptr) Send(caps.op);
+    if (caps.clear != nullptr) {
+      Send(caps.clear);
+    } else {
+      Send(caps.home != nullptr ? std::string{caps.home} : Param(caps.cup, 0, 0));
+      if (caps.ed != nullptr) Send(caps.ed);
+    }
     Flush();
   }
-  endwin();
   RestoreModes();  // exactly as found, whatever endwin left
   delscreen(screen);
   screen = nullptr;
   RemoveHandlers();
+  CloseKeyInput();
 }
 
 }  // namespace Video

@@ -4,13 +4,20 @@
 // Open takes the terminal through ncurses (alternate screen, no echo,
 // characters at once, keypad keys) and registers Close with
 // Runtime::OnExit; signal handlers for SIGINT, SIGTERM, SIGHUP and SIGQUIT
-// give the terminal back and let the signal end the process. Present then
-// shows the cells: it compares them with what the terminal shows and
-// sends the difference itself, in the terminal description's sequences,
-// scrolling the terminal where rows only moved; between two presents the
-// terminal is in its default colours. ncurses' window holds the same
-// cells, so that the screens ncurses draws by itself (after a stop and
-// fg) show the page too.
+// give the terminal back and let the signal end the process. The keys come
+// from standard input, or from the controlling terminal (/dev/tty) when
+// standard input is not a terminal, so that a pipe can bring the text.
+// Present then shows the cells: it compares them with what the terminal
+// shows and sends the difference itself, in the terminal description's
+// sequences, scrolling the terminal where rows only moved and deleting or
+// inserting a character at the start of rows that moved one column
+// sideways; between two presents the terminal is in its default colours.
+// ncurses' window holds the same cells, so that the screens ncurses draws
+// by itself (after a stop and fg) show the page too.
+//
+// A terminal of fewer than 25 rows shows the last row of the cells (the
+// status line) on its own last row and the first rows above it; one of
+// fewer than 80 columns cuts the rows at the right.
 #pragma once
 
 #include <span>
@@ -26,18 +33,25 @@ inline constexpr int kCols = 80;
 inline constexpr std::size_t kBytes = std::size_t{kRows} * kCols * 2;
 using TextMemory = std::span<const unsigned char, kBytes>;
 
-// Takes the terminal. False, with why set to one line, when standard input
-// and output are not both a terminal or the terminal type cannot address
-// the cursor; nothing is changed then.
+// Takes the terminal. False, with why set to one line, when standard output
+// is not a terminal, when neither standard input nor the controlling
+// terminal can give keys, or when the terminal type cannot address the
+// cursor; nothing is changed then.
 bool Open(std::string& why);
 bool IsOpen();
+
+// The descriptor the keys are read from while open: standard input, or the
+// controlling terminal when standard input is not a terminal; -1 when not
+// open.
+int KeyInput();
 
 // True when the terminal shows colours; false on a monochrome one, where
 // attributes become reverse video, bold, underline and blink.
 bool HasColour();
 
-// Shows the cells and the cursor (hidden when !cursorVisible or outside
-// the terminal). A terminal smaller than 25 x 80 shows what fits.
+// Shows the cells and the cursor (hidden when !cursorVisible or on a row or
+// column that the terminal does not show). A terminal smaller than 25 x 80
+// shows what fits: the status row on its last row, the first rows above.
 void Present(TextMemory cells, int cursorRow, int cursorCol, bool cursorVisible);
 
 // The terminal changed its size or its content was lost: the next Present
@@ -46,7 +60,9 @@ void Repaint();
 
 void Beep();
 
-// Gives the terminal back as Open found it. Idempotent.
+// Gives the terminal back as Open found it: with an alternate screen the
+// user's screen comes back; without one the screen is left cleared with
+// the cursor at the top left, as after the program's own end. Idempotent.
 void Close();
 
 }  // namespace Video
