@@ -42,6 +42,7 @@ std::int16_t radix = 0;
 std::int16_t namePos = 0;
 bool exported = false;
 std::int32_t line = 0;
+std::int32_t commentLine = 0;
 ErrorHandler errorHandler = HaltOnError;
 
 namespace {
@@ -744,6 +745,7 @@ inline void SkipCommentText() {
 // Entered after "(*". Comments nest; the depth is counted, so any depth
 // passes without recursion.
 [[gnu::noinline]] void Comment() {
+  commentLine = line;  // the line of the "(*" just passed
   long depth = 1;
   while (depth > 0) {
     switch (ch) {
@@ -918,6 +920,7 @@ constexpr std::pair<std::string_view, Symbol> kKeywords[kKeywordCount] = {
 // store holding the keywords alone, sym eof.
 void Start() {
   line = 0;
+  commentLine = 0;
   MarkLineUsedUp();
   free = 1;
   nameEnd = 1;

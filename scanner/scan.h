@@ -111,6 +111,9 @@ extern std::int16_t radix;    // 16 if the last number was hexadecimal, else 10
 extern std::int16_t namePos;  // name-store position of the last identifier or string
 extern bool exported;         // export mark of the last identifier (set by the reader)
 extern std::int32_t line;     // lines read so far (32 bits: long sources)
+// The line on which the outermost comment passed over last was opened: the
+// comment left open when error 6 is raised. 0 before the first comment.
+extern std::int32_t commentLine;
 
 using ErrorHandler = void (*)(std::int16_t error);
 extern ErrorHandler errorHandler;  // errors 1, 2, 3, 5, 6

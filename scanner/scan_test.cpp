@@ -238,6 +238,26 @@ TEST(Scan, DeepAndManyCommentsUseNoStack) {
   EXPECT_EQ(ErrorOf(Repeat("(*", n) + Repeat("*)", n - 1)), 6);
 }
 
+// Error 6 comes at the source's end; the comment left open is known by the
+// line on which it was opened, the outermost one when they nest.
+TEST(Scan, AnOpenCommentIsKnownByItsFirstLine) {
+  struct Case {
+    std::string text;
+    std::int32_t line;
+  } const cases[] = {
+      {"(* open", 1},
+      {"a (*\r\n x", 1},  // opened at a line's end
+      {"a\n(* x *)\n(* open (* inner *)\n more\n", 3},
+      {"(* closed *) b\n\n(* open\n(* nested\n*)\n\n", 3},
+      {"a (* long\n\n*) (* *) b\n(*\n(*", 4},
+      {"x\n" + std::string(300, ' ') + "(* past a piece's end\n*", 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorOf(c.text), 6) << c.text;
+    EXPECT_EQ(Scan::commentLine, c.line) << c.text;
+  }
+}
+
 TEST(Scan, LexicalErrorsHaveTheirNumbers) {
   struct Case {
     const char* text;
