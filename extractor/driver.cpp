@@ -1,5 +1,6 @@
 // The driver: command line and file names, the heading, the import list,
 // the closing line, and the writers and readers shared by the rules.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -26,6 +27,10 @@ constexpr int kNameRefused = 2;  // the argument gives no usable pair of names
 
 Parms::ParamText sourceName{};
 Parms::ParamText interfaceName{};
+
+#ifndef TARNEL_VERSION
+#define TARNEL_VERSION "unknown"
+#endif
 
 // A name for a message: long ones are shortened to their ends.
 std::string Shown(std::string_view name) {
@@ -65,6 +70,106 @@ std::string CreateError(const char* name) {
   return Dos::ErrorText(error);
 }
 
+// The system's reason why name cannot be opened for reading.
+std::string OpenError(const char* name) {
+  int error = 0;
+  int handle = Dos::OpenFile(name, Dos::kRead, &error);
+  if (handle != 0) {
+    Dos::CloseFile(handle);
+    return "unknown error";
+  }
+  return Dos::ErrorText(error);
+}
+
+// One line "tarnel: message" on the standard error; the run goes on.
+void Tell(std::string_view message) {
+  std::string text{Runtime::ProgramName()};
+  text += ": ";
+  text += message;
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+// "NAME:LINE: " for a message about the source.
+std::string At(std::int32_t line) {
+  return Shown(sourceName.data()) + ":" + std::to_string(line) + ": ";
+}
+
+// The syntax report, told once on the standard error besides the file.
+bool reportTold = false;
+
+void TellReport() {
+  if (!errorSeen || reportTold) return;
+  reportTold = true;
+  Tell(At(reportLine) + "invalid syntax at " + reportSymbol.data() + " (" +
+       reportLabel.data() + "); the interface file holds the report");
+}
+
+// The scanner's errors end the run with the halt 901, as its own handler
+// does, after a line that names the source, the line and the error.
+[[noreturn]] void HaltOnLexicalError(std::int16_t error) {
+  TellReport();
+  std::string where = Shown(sourceName.data());
+  switch (error) {
+    case 1:
+      Tell(At(Scan::line) + "the name store is full (" +
+           std::to_string(Scan::kNameStoreSize) + " bytes of names and strings)");
+      break;
+    case 2:
+      Tell(where + ": cannot open: " + OpenError(sourceName.data()));
+      break;
+    case 3:
+      Tell(At(Scan::line) + "hexadecimal number without its H");
+      break;
+    case 5:
+      Tell(At(Scan::line) + "character constant above 0FFX");
+      break;
+    case 6:
+      Tell(At(Scan::commentLine) + "comment opened here is not closed");
+      break;
+    default:
+      Tell(At(Scan::line) + "lexical error " + std::to_string(error));
+      break;
+  }
+  Runtime::Halt(901, "Scan");
+}
+
+constexpr std::string_view kHelp =
+    "Usage: tarnel FILE\n"
+    "  or:  tarnel OPTION\n"
+    "Write the public interface of the Oberon module in FILE as a DEFINITION\n"
+    "text into a new file: FILE's name with its extension replaced by .DFN.\n"
+    "A FILE without an extension is read as FILE.MOD.\n"
+    "\n"
+    "      --help     display this help and exit\n"
+    "      --version  output version information and exit\n"
+    "\n"
+    "A syntax error is reported into the interface file (exit status 0).\n"
+    "A source named --help.MOD is read with ./--help. See tarnel(1).\n";
+
+// --help and --version as the only argument: answered on the standard
+// output, and the run ends there.
+bool Answered() {
+  std::int16_t n = 0;
+  Parms::Count(n);
+  if (n != 1) return false;
+  Parms::ParamText argument{};
+  Parms::Get(1, argument);
+  std::string_view arg(argument.data());
+  std::string text;
+  if (arg == "--help") {
+    text = kHelp;
+  } else if (arg == "--version") {
+    text = std::string{Runtime::ProgramName()} + " " + TARNEL_VERSION + "\n";
+  } else {
+    return false;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  return true;
+}
+
 constexpr std::string_view kMonths[] = {
     "January ", "February ", "March ",     "April ",   "May ",      "June ",
     "July ",    "August ",   "September ", "October ", "November ", "December "};
@@ -89,7 +194,11 @@ bool BuildNames(std::string_view argument, std::span<char> source,
 void OpenFiles() {
   std::int16_t n = 0;
   Parms::Count(n);
-  if (n != 1) Runtime::Halt(100, "Tarnel");
+  if (n != 1) {
+    std::string usage = "usage: " + std::string{Runtime::ProgramName()} + " FILE\n";
+    std::fwrite(usage.data(), 1, usage.size(), stderr);
+    Runtime::Halt(100, "Tarnel");
+  }
   Parms::ParamText argument{};
   Parms::Get(1, argument);
   std::string_view arg(argument.data());
@@ -99,10 +208,16 @@ void OpenFiles() {
   }
   Scan::OpenSource(sourceName.data());
   // Creating the interface file empties it: it must not be the source.
-  // The file opened may be another name's (links, or the one entry that
-  // matches regardless of case), so the open file itself is compared.
-  if (EqualIgnoringCase(sourceName.data(), interfaceName.data()) ||
-      Dos::SameFile(Scan::SourceHandle(), interfaceName.data())) {
+  // The file opened may be another name's (a link), so the open file
+  // itself is compared. When no file had the exact name, the one entry
+  // that matches regardless of case was opened (the exact name then
+  // denotes no file, or another one): the interface name, if it differs
+  // from the source name in case alone, may then be that very entry on a
+  // file system that ignores case, so it is refused too.
+  std::int16_t handle = Scan::SourceHandle();
+  bool caseBlind = !Dos::SameFile(handle, sourceName.data());
+  if (Dos::SameFile(handle, interfaceName.data()) ||
+      (caseBlind && EqualIgnoringCase(sourceName.data(), interfaceName.data()))) {
     Scan::CloseSource();
     Runtime::Fail("the interface file " + Shown(interfaceName.data()) +
                       " would be the source " + Shown(sourceName.data()) +
@@ -121,14 +236,21 @@ void OpenFiles() {
 }
 
 int Run() {
+  if (Answered()) return 0;
+  Scan::errorHandler = HaltOnLexicalError;
   OpenFiles();
-  ReadModule();
+  bool heading = ReadModule();
   std::int16_t res = LIO::Close(out);
   std::int16_t read = Scan::CloseSource();
   if (read != 0) {
     Runtime::Fail("cannot read " + Shown(sourceName.data()) + ": " +
                       Dos::ErrorText(-read) + "; the interface file is incomplete",
                   kFileFailed);
+  }
+  TellReport();
+  if (!heading) {
+    Tell(Shown(sourceName.data()) +
+         ": warning: no MODULE heading; the interface file is empty");
   }
   if (res != 0) {
     Runtime::Fail("cannot write " + Shown(interfaceName.data()) + ": " +
@@ -140,29 +262,29 @@ int Run() {
 
 void Reset() {
   out = nullptr;
+  reportTold = false;
   level = 0;
   errorSeen = false;
   writing = false;
   readOnly = false;
 }
 
-void ReadModule() {
+bool ReadModule() {
   level = 0;
   errorSeen = false;
   writing = false;
   readOnly = false;
   nameStore = Scan::NameStore().data();
   while (Scan::sym != Scan::module && Scan::sym != Scan::eof) Scan::NextSymbol();
-  if (Scan::sym == Scan::module) {
-    Scan::NextSymbol();
-    if (Scan::sym == Scan::times) Scan::NextSymbol();  // MODULE* Name (Oberon-07)
-    Module();
-  }
+  if (Scan::sym != Scan::module) return false;
+  Scan::NextSymbol();
+  if (Scan::sym == Scan::times) Scan::NextSymbol();  // MODULE* Name (Oberon-07)
+  return Module();
 }
 
 // Module = MODULE ident ";" [ImportList] DeclarationSequence ...
-void Module() {
-  if (Scan::sym != Scan::ident) return;
+bool Module() {
+  if (Scan::sym != Scan::ident) return false;
   writing = true;
   Scan::KeepName();
   std::int16_t name = Scan::namePos;
@@ -189,6 +311,7 @@ void Module() {
   WriteId(name);
   LIO::WriteString(out, ".");
   LIO::WriteLn(out);
+  return true;
 }
 
 // ImportList = IMPORT import {"," import} ";"   import = ident [":=" ident]

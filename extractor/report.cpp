@@ -4,12 +4,18 @@
 // each of its lines carrying the indentation in force. Only the first
 // failure is reported; it turns the current symbol into eof, so that the
 // reader unwinds to the closing line.
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "extractor/tarnel.h"
 #include "scanner/scanx.h"
 
 namespace Tarnel {
+
+std::int32_t reportLine = 0;
+std::array<char, 80> reportSymbol{};
+std::array<char, 64> reportLabel{};
 
 namespace {
 
@@ -19,10 +25,25 @@ void WriteSymbol(std::int16_t sym) {
   LIO::WriteString(out, text.data());
 }
 
+// Keeps where the report stands, what it found and its label.
+void Remember(std::string_view where) {
+  reportLine = Scan::line;
+  std::array<char, 80> text{};
+  ScanX::SymbolText(Scan::sym, text);
+  const char* symbol = text[0] == ' ' ? text.data() + 1 : text.data();
+  std::size_t n = std::min(std::strlen(symbol), reportSymbol.size() - 1);
+  std::memcpy(reportSymbol.data(), symbol, n);
+  reportSymbol[n] = '\0';
+  n = std::min(where.size(), reportLabel.size() - 1);
+  std::memcpy(reportLabel.data(), where.data(), n);
+  reportLabel[n] = '\0';
+}
+
 }  // namespace
 
 void Error(std::string_view where) {
   if (errorSeen) return;
+  Remember(where);
   EmptyLine();
   LIO::WriteString(out, "**** Invalid syntax in source file: compile it first ****");
   LIO::WriteLn(out);

@@ -29,6 +29,13 @@ extern bool errorSeen;      // a syntax report has been written
 extern bool writing;        // the construct being read is echoed into out
 extern bool readOnly;       // the name identdef read last carries the mark "-"
 
+// The first syntax report of the run, for the line on the standard error:
+// its line, the symbol's text as the report gives it (without the leading
+// blank) and its label.
+extern std::int32_t reportLine;
+extern std::array<char, 80> reportSymbol;
+extern std::array<char, 64> reportLabel;
+
 // A text copied out of the name store or the source: 255 characters and 0X.
 inline constexpr std::size_t kTextSize = 256;
 using Text = std::array<char, kTextSize>;
@@ -39,7 +46,9 @@ inline constexpr int kMaxNesting = 1000;
 
 // --- driver -----------------------------------------------------------------
 
-// The program: file names, the search for MODULE, both files closed.
+// The program: --help and --version, file names, the search for MODULE,
+// both files closed; a line on the standard error for each halt, syntax
+// report and missing heading.
 int Run();
 
 // The reader's state at start (no interface file, level 0, no report,
@@ -53,11 +62,14 @@ void Reset();
 bool BuildNames(std::string_view argument, std::span<char> source,
                 std::span<char> interface);
 
+// Takes the one argument, opens the source and creates the interface file.
 void OpenFiles();
 // Reads from the current symbol on: everything up to MODULE is passed over,
-// then the module's interface is written into out.
-void ReadModule();
-void Module();
+// then the module's interface is written into out. False when no heading
+// was found (no MODULE, or no name after it): out is left empty.
+bool ReadModule();
+// The module from its name on; false, with nothing read, at no name.
+bool Module();
 void ImportList();
 void DateStamp();
 

@@ -26,21 +26,33 @@ namespace {
 
 namespace fs = std::filesystem;
 using tarneltest::Contents;
-using tarneltest::DateStamp;
+using tarneltest::Dated;
 using tarneltest::HaltReport;
 using tarneltest::kHung;
 using tarneltest::Repeat;
 using tarneltest::Tarnel;
+using tarneltest::TarnelRun;
 using testsupport::Exists;
 using testsupport::Result;
 using testsupport::TempDir;
 
 const std::string kHalt901 = HaltReport(901, "Scan");
 
-// The heading line of module name and the empty line after it.
-std::string Heading(const std::string& written, const std::string& name) {
-  return "DEFINITION " + name + " ;  (* " + DateStamp(written) + " *)\r\n\r\n";
+// The heading line of module name and the empty line after it, its date
+// to be filled in by Dated.
+std::string Heading(const std::string& name) {
+  return "DEFINITION " + name + " ;  (* @DATE@ *)\r\n\r\n";
 }
+
+// The interface file at path, and what it should be, dated for the run.
+void ExpectInterface(const std::string& path, const std::string& want,
+                     const TarnelRun& run, const std::string& name) {
+  std::string text = Contents(path);
+  EXPECT_EQ(text, Dated(want, text, run)) << name;
+}
+
+const std::string kNoHeading =
+    "tarnel: M.Mod: warning: no MODULE heading; the interface file is empty\n";
 
 // n bytes drawn from a fixed generator, each one of the bytes in set (all
 // 256 when set is empty).
@@ -81,31 +93,38 @@ TEST(TarnelHalts, EachLexicalErrorHalts901AfterTheLinesWritten) {
     std::string name;
     std::string source;
     std::optional<std::string> after;  // the interface file after its heading
+    std::string told;                  // on the standard error
   } const kCases[] = {
       {"hexadecimal without suffix (error 3)",
        kConst + "VAR v*: ARRAY 0AB OF CHAR;\r\nEND M.\r\n",
-       "\r\n\r\nCONST  \r\n           A = 1;\r\n           \r\nVAR  \r\n"},
+       "\r\n\r\nCONST  \r\n           A = 1;\r\n           \r\nVAR  \r\n",
+       "M.Mod:3: hexadecimal number without its H"},
       {"character above 0FFX (error 5)",
        kConst + "TYPE C* = ARRAY 100X OF CHAR;\r\nEND M.\r\n",
-       "\r\n\r\nCONST  \r\n           A = 1;\r\n           \r\nTYPE  \r\n"},
+       "\r\n\r\nCONST  \r\n           A = 1;\r\n           \r\nTYPE  \r\n",
+       "M.Mod:3: character constant above 0FFX"},
       {"comment not closed (error 6)", kConst + "(* open (* *)\r\nEND M.\r\n",
-       "\r\n\r\nCONST  \r\n           A = 1;\r\n"},
+       "\r\n\r\nCONST  \r\n           A = 1;\r\n",
+       "M.Mod:3: comment opened here is not closed"},
       {"name store full (error 1)",
        "MODULE M;\r\nVAR\r\n" + names + "  b*: INTEGER;\r\nEND M.\r\n",
-       "\r\n\r\nVAR  \r\n" + written.substr(0, 4096)},
-      {"error at the first symbol", "0AB MODULE M; END M.\r\n", std::nullopt},
-      {"comment not closed before MODULE", "(* MODULE M; END M.\r\n", std::nullopt},
+       "\r\n\r\nVAR  \r\n" + written.substr(0, 4096),
+       "M.Mod:871: the name store is full (8000 bytes of names and strings)"},
+      {"error at the first symbol", "0AB MODULE M; END M.\r\n", std::nullopt,
+       "M.Mod:1: hexadecimal number without its H"},
+      {"comment not closed before MODULE", "(* MODULE M; END M.\r\n", std::nullopt,
+       "M.Mod:1: comment opened here is not closed"},
   };
   for (const auto& c : kCases) {
     TempDir dir;
     dir.Write("M.Mod", c.source);
-    Result r = Tarnel({"M.Mod"}, dir.path());
+    TarnelRun r = Tarnel({"M.Mod"}, dir.path());
     EXPECT_EQ(r.exitCode, 133) << c.name;
     EXPECT_EQ(r.out, kHalt901) << c.name;
-    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(r.err, "tarnel: " + c.told + "\n") << c.name;
     std::string dfn = dir / "M.DFN";
     if (c.after) {
-      EXPECT_EQ(Contents(dfn), Heading(dfn, "M") + *c.after) << c.name;
+      ExpectInterface(dfn, Heading("M") + *c.after, r, c.name);
     } else {
       EXPECT_FALSE(Exists(dfn)) << c.name;
     }
@@ -124,7 +143,7 @@ TEST(TarnelHalts, EmptyArgumentsCountForNothing) {
     Result r = Tarnel(args, dir.path());
     EXPECT_EQ(r.exitCode, 100) << args.size();
     EXPECT_EQ(r.out, kHalt100);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "usage: tarnel FILE\n");
     EXPECT_EQ(fs::directory_iterator(dir.path())->path().filename(), "A.Mod");
     EXPECT_FALSE(Exists(dir / "A.DFN"));
   }
@@ -141,22 +160,29 @@ TEST(TarnelHalts, SourcesThatCannotBeOpenedHalt901) {
     std::string name;
     std::string argument;
     std::function<void(const TempDir&)> make;
+    std::string told;  // on the standard error
   } const kCases[] = {
       {"a directory", "Dir.Mod",
-       [](const TempDir& d) { fs::create_directory(d / "Dir.Mod"); }},
+       [](const TempDir& d) { fs::create_directory(d / "Dir.Mod"); },
+       "Dir.Mod: cannot open: Is a directory"},
       {"a directory for the name without extension", "Dir",
-       [](const TempDir& d) { fs::create_directory(d / "Dir.MOD"); }},
+       [](const TempDir& d) { fs::create_directory(d / "Dir.MOD"); },
+       "Dir.MOD: cannot open: Is a directory"},
       {"a name ending in a slash", "Dir/",
-       [](const TempDir& d) { fs::create_directory(d / "Dir"); }},
+       [](const TempDir& d) { fs::create_directory(d / "Dir"); },
+       "Dir/.MOD: cannot open: No such file or directory"},
       {"a dangling link", "Gone.Mod",
-       [](const TempDir& d) { fs::create_symlink("Nowhere.Mod", d / "Gone.Mod"); }},
+       [](const TempDir& d) { fs::create_symlink("Nowhere.Mod", d / "Gone.Mod"); },
+       "Gone.Mod: cannot open: No such file or directory"},
       {"a loop of links", "Loop.Mod",
        [](const TempDir& d) {
          fs::create_symlink("Loop2.Mod", d / "Loop.Mod");
          fs::create_symlink("Loop.Mod", d / "Loop2.Mod");
-       }},
+       },
+       "Loop.Mod: cannot open: Too many levels of symbolic links"},
       {"a directory in the path that is a file", "File.Mod/X.Mod",
-       [](const TempDir& d) { d.Write("File.Mod", "MODULE F; END F.\n"); }},
+       [](const TempDir& d) { d.Write("File.Mod", "MODULE F; END F.\n"); },
+       "File.Mod/X.Mod: cannot open: Not a directory"},
   };
   for (const auto& c : kCases) {
     TempDir dir;
@@ -166,7 +192,7 @@ TEST(TarnelHalts, SourcesThatCannotBeOpenedHalt901) {
     Result r = Tarnel({c.argument}, dir.path());
     EXPECT_EQ(r.exitCode, 133) << c.name;
     EXPECT_EQ(r.out, kHalt901) << c.name;
-    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(r.err, "tarnel: " + c.told + "\n") << c.name;
     std::vector<std::string> after;
     for (const auto& e : fs::directory_iterator(dir.path())) after.push_back(e.path());
     EXPECT_EQ(after.size(), before.size()) << c.name;  // no interface file
@@ -180,26 +206,36 @@ struct Huge {
   std::string source;
   int exitCode;
   std::string out;
-  // The interface file of M.Mod at path, or nullopt when none may exist.
-  std::function<std::optional<std::string>(const std::string& path)> interface;
+  // The interface file of M.Mod with its date placeholder, or nullopt when
+  // none may exist.
+  std::function<std::optional<std::string>()> interface;
+  // The standard error; when it ends in "...", only its start is known.
+  std::string err = {};
 };
+
+// The line on the standard error for the report of cut below.
+std::string Cut(const std::string& line) {
+  return "tarnel: M.Mod:" + line +
+         ": invalid syntax at eof (DecSeq:not ended); the interface file holds the "
+         "report\n";
+}
 
 std::vector<Huge> HugeSources() {
   const int kMillion = 1000000;
   const std::string longValue = Repeat("x", kMillion);
   const std::string longName = Repeat("v", kMillion);
-  auto empty = [](const std::string&) { return std::string(); };
+  auto empty = [] { return std::string(); };
   auto constant = [](std::string value) {
-    return [value](const std::string& p) {
-      return Heading(p, "M") + "\r\n\r\nCONST  \r\n           A = " + value +
+    return [value]() {
+      return Heading("M") + "\r\n\r\nCONST  \r\n           A = " + value +
              ";\r\n           \r\n\r\nEND M.\r\n";
     };
   };
   // The same constant in a module cut off before its END: the source's end
   // (on the given line) is reported where the declarations stop.
   auto cut = [](std::string value, std::string line) {
-    return [value, line](const std::string& p) {
-      return Heading(p, "M") + "\r\n\r\nCONST  \r\n           A = " + value +
+    return [value, line]() {
+      return Heading("M") + "\r\n\r\nCONST  \r\n           A = " + value +
              ";\r\n           \r\n\r\n**** Invalid syntax in source file: compile it "
              "first "
              "****\r\n>> Line:   " +
@@ -209,32 +245,32 @@ std::vector<Huge> HugeSources() {
     };
   };
   return {
-      {"8 MB of random bytes", Garbage(8 << 20), 133, kHalt901, empty},
-      {"8 MB of bytes read to their end", Garbage(8 << 20, HarmlessBytes()), 0, "",
-       empty},
-      {"8 MB of 0X", std::string(8 << 20, '\0'), 0, "", empty},
+      {"8 MB of random bytes", Garbage(8 << 20), 133, kHalt901, empty,
+       "tarnel: M.Mod:..."},
+      {"8 MB of bytes read to their end", Garbage(8 << 20, HarmlessBytes()), 0, "", empty,
+       kNoHeading},
+      {"8 MB of 0X", std::string(8 << 20, '\0'), 0, "", empty, kNoHeading},
       {"a module, then 0X to the end",
        "MODULE M;\r\nCONST A* = 1;\r\n" + std::string(1 << 20, '\0'), 0, "",
-       cut("1", "3")},
+       cut("1", "3"), Cut("3")},
       {"a million lines of a CR each",
        "MODULE M;" + std::string(kMillion, '\r') + "CONST A* = 1; END M.", 0, "",
        constant("1")},
       {"a constant on a line of a million characters",
        "MODULE M; CONST A* = " + longValue + "; END M.\r\n", 0, "", constant(longValue)},
       {"a line of a million characters without a line end",
-       "MODULE M; CONST A* = " + longValue + ";", 0, "", cut(longValue, "2")},
+       "MODULE M; CONST A* = " + longValue + ";", 0, "", cut(longValue, "2"), Cut("2")},
       {"a name of a million characters",
        "MODULE M; VAR " + longName + "*: INTEGER; END M.\r\n", 0, "",
-       [longName](const std::string& p) {
-         return Heading(p, "M") + "\r\n\r\nVAR  \r\n           " +
-                longName.substr(0, 254) +
+       [longName]() {
+         return Heading("M") + "\r\n\r\nVAR  \r\n           " + longName.substr(0, 254) +
                 ":INTEGER ;\r\n           \r\n           \r\n           \r\n\r\nEND "
                 "M.\r\n";
        }},
       {"a string of a million characters",
        "MODULE M; TYPE S* = ARRAY LEN(\"" + longValue + "\") OF CHAR; END M.\r\n", 0, "",
-       [longValue](const std::string& p) {
-         return Heading(p, "M") + "\r\n\r\nTYPE  \r\n           S =  ARRAY LEN(\"" +
+       [longValue]() {
+         return Heading("M") + "\r\n\r\nTYPE  \r\n           S =  ARRAY LEN(\"" +
                 longValue.substr(0, 254) +
                 "\") OF CHAR ;\r\n           \r\n           \r\n\r\nEND M.\r\n";
        }},
@@ -248,9 +284,8 @@ std::vector<Huge> HugeSources() {
       {"a million nested comments, not closed",
        "MODULE M; CONST A* = 1;" + Repeat("(*", kMillion) + Repeat("*)", kMillion - 1),
        133, kHalt901,
-       [](const std::string& p) {
-         return Heading(p, "M") + "\r\n\r\nCONST  \r\n           A = 1;\r\n";
-       }},
+       [] { return Heading("M") + "\r\n\r\nCONST  \r\n           A = 1;\r\n"; },
+       "tarnel: M.Mod:1: comment opened here is not closed\n"},
   };
 }
 
@@ -259,15 +294,22 @@ TEST(TarnelHugeSources, EndAsDesignedAndLeaveTheSource) {
     TempDir dir;
     dir.Write("M.Mod", c.source);
     auto started = std::chrono::steady_clock::now();
-    Result r = Tarnel({"M.Mod"}, dir.path());
+    TarnelRun r = Tarnel({"M.Mod"}, dir.path());
     EXPECT_NE(r.exitCode, kHung) << c.name;
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << r.err.substr(0, 2000);
     EXPECT_EQ(r.out, c.out) << c.name;
-    EXPECT_EQ(r.err, "") << c.name;
+    if (c.err.ends_with("...")) {
+      std::string start = c.err.substr(0, c.err.size() - 3);
+      EXPECT_TRUE(r.err.starts_with(start) && r.err.ends_with("\n") &&
+                  r.err.find('\n') == r.err.size() - 1)
+          << c.name << ": " << r.err;
+    } else {
+      EXPECT_EQ(r.err, c.err) << c.name;
+    }
     std::string dfn = dir / "M.DFN";
-    std::optional<std::string> want = c.interface(dfn);
+    std::optional<std::string> want = c.interface();
     if (want) {
-      EXPECT_EQ(Contents(dfn), *want) << c.name;
+      ExpectInterface(dfn, *want, r, c.name);
     } else {
       EXPECT_FALSE(Exists(dfn)) << c.name;
     }
@@ -303,13 +345,16 @@ TEST(TarnelAfterAReport, TheReaderStillComesToTheEnd) {
     std::string source = "MODULE M;\r\nCONST A 1;\r\nPROCEDURE P;\r\nBEGIN " + c.body +
                          "\r\nEND P;\r\nEND M.\r\n";
     dir.Write("M.Mod", source);
-    Result r = Tarnel({"M.Mod"}, dir.path());
+    TarnelRun r = Tarnel({"M.Mod"}, dir.path());
     EXPECT_EQ(r.exitCode, 0) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
-    std::string dfn = dir / "M.DFN";
-    EXPECT_EQ(Contents(dfn),
-              Heading(dfn, "M") + "\r\n\r\n" + kReport + "\r\n\r\nEND M.\r\n")
+    EXPECT_EQ(r.err,
+              "tarnel: M.Mod:2: invalid syntax at number (SHORTINT) 1 (ConstDec:eq); the "
+              "interface file holds the report\n")
         << c.name;
+    std::string dfn = dir / "M.DFN";
+    ExpectInterface(dfn, Heading("M") + "\r\n\r\n" + kReport + "\r\n\r\nEND M.\r\n", r,
+                    c.name);
     EXPECT_EQ(Contents(dir / "M.Mod"), source) << c.name;
   }
 }
@@ -318,9 +363,9 @@ TEST(TarnelAfterAReport, TheReaderStillComesToTheEnd) {
 
 const std::string kModule = "MODULE F;\r\nCONST A* = 1;\r\nEND F.\r\n";
 
-// The interface file of kModule at path.
-std::string ModuleInterface(const std::string& path) {
-  return Heading(path, "F") +
+// The interface file of kModule, its date to be filled in.
+std::string ModuleInterface() {
+  return Heading("F") +
          "\r\n\r\nCONST  \r\n           A = 1;\r\n           \r\n\r\nEND F.\r\n";
 }
 
@@ -346,6 +391,7 @@ TEST(TarnelFilesNotPlain, ASourceWithoutReadRightHalts901) {
   fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(r.exitCode, 133);
   EXPECT_EQ(r.out, kHalt901);
+  EXPECT_EQ(r.err, "tarnel: Locked.Mod: cannot open: Permission denied\n");
   EXPECT_FALSE(Exists(dir / "Locked.DFN"));
   EXPECT_EQ(Contents(source), kModule);
 }
@@ -356,7 +402,8 @@ TEST(TarnelFilesNotPlain, AFifoWithoutAWriterIsAnEmptySource) {
   Result r = Tarnel({"F.Mod"}, dir.path());
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err,
+            "tarnel: F.Mod: warning: no MODULE heading; the interface file is empty\n");
   EXPECT_EQ(Contents(dir / "F.DFN"), "");
 }
 
@@ -376,15 +423,15 @@ TEST(TarnelFilesNotPlain, AFifoIsReadFromItsWriter) {
     }
     close(fd);
   });
-  Result r = Tarnel({"F.Mod"}, dir.path());
+  TarnelRun r = Tarnel({"F.Mod"}, dir.path());
   // Should tarnel never have opened it, this lets the writer's open return.
   int unblock = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   writer.join();
   if (unblock >= 0) close(unblock);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  std::string dfn = dir / "F.DFN";
-  EXPECT_EQ(Contents(dfn), ModuleInterface(dfn));
+  EXPECT_EQ(r.err, "");
+  ExpectInterface(dir / "F.DFN", ModuleInterface(), r, "F.DFN");
 }
 
 // --- interface files that cannot take the output --------------------------------
@@ -408,14 +455,14 @@ TEST(TarnelOutput, AFifoWithAReaderGetsTheInterface) {
   // The interface fits the FIFO's buffer: it is read after the run.
   int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  Result r = Tarnel({"F.Mod"}, dir.path());
+  TarnelRun r = Tarnel({"F.Mod"}, dir.path());
   std::string got(4096, '\0');
   ssize_t n = read(reader, got.data(), got.size());
   close(reader);
   got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(got, ModuleInterface(fifo));
+  EXPECT_EQ(got, Dated(ModuleInterface(), got, r));
 }
 
 // Constants with long values (the values are not kept in the name store):
@@ -471,7 +518,7 @@ TEST(TarnelOutput, AWriteThatFailsHalfwayLeavesTheFirstBytes) {
   TempDir dir;
   const std::string kSource = ManyConstants(500);
   std::string source = dir.Write("F.Mod", kSource);
-  Result r;
+  TarnelRun r;
   {
     FileSizeLimit limit(10000);
     r = Tarnel({"F.Mod"}, dir.path());
@@ -482,11 +529,12 @@ TEST(TarnelOutput, AWriteThatFailsHalfwayLeavesTheFirstBytes) {
             "tarnel: cannot write F.DFN: File too large; the interface file is "
             "incomplete\n");
   std::string dfn = dir / "F.DFN";
-  std::string whole = Heading(dfn, "F") + "\r\n\r\nCONST  \r\n";
+  std::string whole = Heading("F") + "\r\n\r\nCONST  \r\n";
   for (int i = 0; whole.size() < 10000; ++i) {
     whole += "           C" + std::to_string(i) + " = " + kLongValue + ";\r\n";
   }
-  EXPECT_EQ(Contents(dfn), whole.substr(0, 10000));
+  std::string text = Contents(dfn);
+  EXPECT_EQ(text, Dated(whole, text, r, 10000));
   EXPECT_EQ(Contents(source), kSource);
 }
 

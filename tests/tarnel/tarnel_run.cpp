@@ -1,7 +1,5 @@
 #include "tests/tarnel/tarnel_run.h"
 
-#include <sys/stat.h>
-
 #include <ctime>
 #include <fstream>
 
@@ -9,31 +7,60 @@
 
 namespace tarneltest {
 
-testsupport::Result Tarnel(const std::vector<std::string>& args, const std::string& cwd) {
-  std::vector<std::string> argv{"/usr/bin/timeout", "-s", "KILL", "60", TARNEL};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return testsupport::RunProgram(argv, cwd);
+namespace {
+
+std::time_t Now(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return t.tv_sec;
 }
 
-std::string DateStamp(const std::string& path) {
+}  // namespace
+
+TarnelRun Tarnel(const std::vector<std::string>& args, const std::string& cwd) {
+  std::vector<std::string> argv{"/usr/bin/timeout", "-s", "KILL", "60", TARNEL};
+  argv.insert(argv.end(), args.begin(), args.end());
+  TarnelRun run;
+  // The file system stamps files by the coarse clock, which lags the fine
+  // one by up to a tick: the start by the coarse clock is never later than
+  // the interface file's time, the end by the fine one never earlier.
+  run.started = Now(CLOCK_REALTIME_COARSE);
+  static_cast<testsupport::Result&>(run) = testsupport::RunProgram(argv, cwd);
+  run.ended = Now(CLOCK_REALTIME);
+  return run;
+}
+
+std::string DateStamp(std::time_t time) {
   static const char* const kMonths[] = {"January",   "February", "March",    "April",
                                         "May",       "June",     "July",     "August",
                                         "September", "October",  "November", "December"};
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return "(no file)";
   std::tm tm{};
-  localtime_r(&st.st_mtime, &tm);
+  localtime_r(&time, &tm);
   return std::to_string(tm.tm_mday) + " " + kMonths[tm.tm_mon] + " " +
          std::to_string(tm.tm_year + 1900) + "   " + std::to_string(tm.tm_hour) + ":" +
          std::to_string(tm.tm_min);
 }
 
-std::string Expected(const std::string& golden, const std::string& written) {
-  std::string text = testsupport::ReadFile(golden);
-  if (auto at = text.find("@DATE@"); at != std::string::npos) {
-    text.replace(at, 6, DateStamp(written));
+std::string Dated(const std::string& expected, const std::string& actual,
+                  const TarnelRun& run, std::size_t length) {
+  std::size_t at = expected.find("@DATE@");
+  if (at == std::string::npos) return expected.substr(0, length);
+  auto with = [&](std::time_t minute) {
+    std::string text = expected;
+    text.replace(at, 6, DateStamp(minute));
+    return text.substr(0, length);
+  };
+  for (std::time_t minute = run.started - run.started % 60; minute <= run.ended;
+       minute += 60) {
+    std::string text = with(minute);
+    if (text == actual) return text;
   }
-  return text;
+  return with(run.started);
+}
+
+std::string Expected(const std::string& golden, const std::string& written,
+                     const TarnelRun& run) {
+  return Dated(testsupport::ReadFile(golden), testsupport::ReadFile(written), run);
 }
 
 std::string Lines(const std::vector<std::string>& lines) {

@@ -1,6 +1,7 @@
 // Running tarnel as the user does, and what its interface files hold.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -11,15 +12,31 @@ namespace tarneltest {
 // The exit code of a run that did not end within its time: the program hung.
 inline constexpr int kHung = 128 + 9;
 
+// A run of tarnel: what it showed, and the times around it. tarnel stamps
+// the heading with the time it created the interface file, which lies
+// between the two.
+struct TarnelRun : testsupport::Result {
+  std::time_t started = 0;  // before the start, by the clock of file times
+  std::time_t ended = 0;    // after the end
+};
+
 // tarnel with args in directory cwd; a run that does not end within a
 // minute is killed, so that a hang fails its test instead of the suite.
-testsupport::Result Tarnel(const std::vector<std::string>& args, const std::string& cwd);
+TarnelRun Tarnel(const std::vector<std::string>& args, const std::string& cwd);
 
-// The heading's date stamp for the file at path, from its modification time.
-std::string DateStamp(const std::string& path);
+// The heading's date stamp of a time, as "5 March 1993   9:7" (local time).
+std::string DateStamp(std::time_t time);
 
-// The golden text with its date placeholder @DATE@ filled from the written file.
-std::string Expected(const std::string& golden, const std::string& written);
+// expected with its date placeholder @DATE@ replaced by the stamp of a
+// minute of the run, and then cut to its first length bytes: the minute
+// that makes it equal actual, if there is one (a run may cross a minute's
+// end), else the run's first minute.
+std::string Dated(const std::string& expected, const std::string& actual,
+                  const TarnelRun& run, std::size_t length = std::string::npos);
+
+// The golden file's text, dated (Dated) for the interface file at written.
+std::string Expected(const std::string& golden, const std::string& written,
+                     const TarnelRun& run);
 
 // Each line followed by CR LF.
 std::string Lines(const std::vector<std::string>& lines);

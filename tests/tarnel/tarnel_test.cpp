@@ -18,11 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using tarneltest::Contents;
-using tarneltest::DateStamp;
+using tarneltest::Dated;
 using tarneltest::Expected;
+using tarneltest::HaltReport;
 using tarneltest::Lines;
 using tarneltest::Repeat;
 using tarneltest::Tarnel;
+using tarneltest::TarnelRun;
 using testsupport::Exists;
 using testsupport::ReadFile;
 using testsupport::Result;
@@ -47,6 +49,30 @@ std::vector<std::string> GoldenCases() {
   return names;
 }
 
+// The text after "prefix" on the first line of text that holds it, past
+// the line's indentation.
+std::string After(const std::string& text, const std::string& prefix) {
+  std::size_t at = text.find(prefix);
+  if (at == std::string::npos) return "(none)";
+  at += prefix.size();
+  return text.substr(at, text.find("\r\n", at) - at);
+}
+
+// What tarnel says on the standard error about the interface file it
+// wrote for source: nothing, that the file is empty, or where the report
+// in it stands, what it found and its label.
+std::string Told(const std::string& source, const std::string& interface) {
+  if (interface.empty()) {
+    return "tarnel: " + source +
+           ": warning: no MODULE heading; the interface file is empty\n";
+  }
+  if (interface.find("**** Invalid syntax") == std::string::npos) return "";
+  return "tarnel: " + source + ":" + After(interface, ">> Line:   ") +
+         ": invalid syntax at " + After(interface, ">> Symbol: ") + " (" +
+         After(interface, ">> Discovered in ") +
+         "); the interface file holds the report\n";
+}
+
 class TarnelGolden : public testing::TestWithParam<std::string> {};
 
 TEST_P(TarnelGolden, InterfaceFileMatchesByteForByte) {
@@ -54,12 +80,12 @@ TEST_P(TarnelGolden, InterfaceFileMatchesByteForByte) {
   std::string base = fs::path(GetParam()).filename().string();
   std::string golden = std::string(GOLDEN_DIR) + "/" + GetParam();
   fs::copy_file(golden + ".Mod", dir / (base + ".Mod"));
-  Result r = Tarnel({base + ".Mod"}, dir.path());
+  TarnelRun r = Tarnel({base + ".Mod"}, dir.path());
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
   std::string written = dir / (base + ".DFN");
-  EXPECT_EQ(ReadFile(written), Expected(golden + ".DFN", written));
+  EXPECT_EQ(ReadFile(written), Expected(golden + ".DFN", written, r));
+  EXPECT_EQ(r.err, Told(base + ".Mod", ReadFile(golden + ".DFN")));
   EXPECT_EQ(ReadFile(dir / (base + ".Mod")), ReadFile(golden + ".Mod"));
 }
 
@@ -107,14 +133,15 @@ TEST(TarnelReports, EveryLabelHasItsBrokenModule) {
 TEST(TarnelExample, DemoGivesItsThirtyTwoLines) {
   TempDir dir;
   fs::copy_file(std::string(EXAMPLES_DIR) + "/Demo.Mod", dir / "Demo.Mod");
-  Result r = Tarnel({"Demo.Mod"}, dir.path());
+  TarnelRun r = Tarnel({"Demo.Mod"}, dir.path());
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
   std::string written = dir / "Demo.DFN";
   struct Line {
     int blanks;
     std::string text;
   } const kLines[] = {
-      {0, "DEFINITION Demo ;  (* " + DateStamp(written) + " *)"},
+      {0, "DEFINITION Demo ;  (* @DATE@ *)"},
       {0, ""},
       {3, "IMPORT Files, T := Texts;"},
       {0, ""},
@@ -150,7 +177,8 @@ TEST(TarnelExample, DemoGivesItsThirtyTwoLines) {
   static_assert(std::size(kLines) == 32);
   std::vector<std::string> lines;
   for (const auto& l : kLines) lines.push_back(std::string(l.blanks, ' ') + l.text);
-  EXPECT_EQ(ReadFile(written), Lines(lines));
+  std::string text = ReadFile(written);
+  EXPECT_EQ(text, Dated(Lines(lines), text, r));
 }
 
 // --- command line and file names ---------------------------------------------
@@ -159,14 +187,15 @@ TEST(TarnelCommandLine, NotExactlyOneArgumentHalts100) {
   const std::string kReport =
       "Run time error code:     100 \r\n"
       "in module Tarnel                             \r\n";
-  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"A", "B"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {"A", "B"}, {"--help", "A"}, {"--version", "--help"}}) {
     TempDir dir;
     dir.Write("A.Mod", "MODULE A; END A.\n");
     dir.Write("B.Mod", "MODULE B; END B.\n");
     Result r = Tarnel(args, dir.path());
     EXPECT_EQ(r.exitCode, 100);
     EXPECT_EQ(r.out, kReport);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "usage: tarnel FILE\n");
     EXPECT_FALSE(Exists(dir / "A.DFN"));
     EXPECT_FALSE(Exists(dir / "B.DFN"));
   }
@@ -213,7 +242,9 @@ TEST(TarnelCommandLine, ANameThatCannotTakeItsExtensionIsRefused) {
   // taken (and the system refuses it); two more are too long.
   Result fits = Tarnel({std::string(4091, 'a')}, dir.path());
   EXPECT_EQ(fits.exitCode, 133);
-  EXPECT_EQ(fits.err, "");
+  // A name that long is shown by its ends.
+  EXPECT_EQ(fits.err, "tarnel: " + std::string(60, 'a') + "..." + std::string(56, 'a') +
+                          ".MOD: cannot open: File name too long\n");
   for (std::string arg : {std::string(4093, 'a'), std::string(4092, 'b') + ".c"}) {
     Result r = Tarnel({arg}, dir.path());
     EXPECT_EQ(r.exitCode, 2);
@@ -225,21 +256,32 @@ TEST(TarnelCommandLine, ANameThatCannotTakeItsExtensionIsRefused) {
 
 // --- files that must not or cannot be written --------------------------------
 
+// The names of the entries of a directory, sorted.
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(TarnelFiles, AnInterfaceFileThatIsTheSourceIsRefused) {
   const std::string kText = "MODULE Self;\r\nCONST N* = 1;\r\nEND Self.\r\n";
   struct Case {
     std::string argument;
     std::string link;  // made a link to the source when not empty
     bool hard;
-    std::string file = {};  // the source's name, when only its case matches
+    std::string file = {};       // the source's name, when only its case matches
+    std::string interface = {};  // the interface name, when not the file's own
   } const kCases[] = {
       {"Self.DFN", "", false},
-      {"Self.dfn", "", false},
       {"Self.Mod", "Self.DFN", false},
       {"Self.Mod", "Self.DFN", true},
       // the source found regardless of case, and a link to it
-      {"self", "self.DFN", false, "SELF.MOD"},
-      {"self", "self.DFN", true, "SELF.MOD"},
+      {"self", "self.DFN", false, "SELF.MOD", "self.DFN"},
+      {"self", "self.DFN", true, "SELF.MOD", "self.DFN"},
+      // found regardless of case, the interface name is the source's but
+      // for case: the same file where names are compared without case
+      {"self.dfn", "", false, "SELF.DFN", "self.DFN"},
   };
   for (const auto& c : kCases) {
     TempDir dir;
@@ -252,12 +294,37 @@ TEST(TarnelFiles, AnInterfaceFileThatIsTheSourceIsRefused) {
         fs::create_symlink(file, dir / c.link);
       }
     }
+    std::vector<std::string> before = Entries(dir.path());
+    std::string sourceName =
+        c.argument.find('.') == std::string::npos ? c.argument + ".MOD" : c.argument;
+    std::string interface =
+        c.interface.empty() ? c.link.empty() ? file : c.link : c.interface;
     Result r = Tarnel({c.argument}, dir.path());
     EXPECT_EQ(r.exitCode, 2) << c.argument;
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("would be the source"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "tarnel: the interface file " + interface + " would be the source " +
+                         sourceName + " itself; nothing written\n");
     EXPECT_EQ(ReadFile(source), kText) << c.argument;
+    EXPECT_EQ(Entries(dir.path()), before) << c.argument;
   }
+}
+
+// Names that differ in case alone are different files: a source with the
+// extension dfn is read and its interface file written beside it.
+TEST(TarnelFiles, ASourceNamedLikeTheInterfaceButForCaseIsRead) {
+  const std::string kText = "MODULE x;\nCONST N* = 1;\nEND x.\n";
+  TempDir dir;
+  std::string source = dir.Write("x.dfn", kText);
+  TarnelRun r = Tarnel({"x.dfn"}, dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  std::string text = ReadFile(dir / "x.DFN");
+  EXPECT_EQ(text, Dated(Lines({"DEFINITION x ;  (* @DATE@ *)", "", "", "", "CONST  ",
+                               "           N = 1;", "           ", "", "END x."}),
+                        text, r));
+  EXPECT_EQ(ReadFile(source), kText);
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"x.DFN", "x.dfn"}));
 }
 
 TEST(TarnelFiles, AnInterfaceFileThatCannotBeCreatedIsReported) {
@@ -290,7 +357,145 @@ TEST(TarnelFiles, AMissingSourceHalts901BeforeAnythingIsCreated) {
   EXPECT_EQ(r.out,
             "Run time error code:     901 \r\n"
             "in module Scan                               \r\n");
+  EXPECT_EQ(r.err, "tarnel: Absent.MOD: cannot open: No such file or directory\n");
   EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// --- what tarnel tells on the standard error ---------------------------------
+
+// Beside the halt report on the standard output, one line names the
+// source, the line and what is wrong there.
+TEST(TarnelMessages, EachLexicalErrorIsToldWithItsLine) {
+  std::string names = "MODULE Full;\nVAR\n";  // more than the name store holds
+  for (int i = 0; i < 900; ++i) names += "  a" + std::to_string(1000000 + i) + "*,\n";
+  names += "  b*: INTEGER;\nEND Full.\n";
+  struct Case {
+    std::string source;
+    std::string told;
+  } const kCases[] = {
+      {"MODULE M;\nTYPE\n  A* = ARRAY 0AB OF CHAR;\nEND M.\n",
+       "M.Mod:3: hexadecimal number without its H"},
+      {"MODULE M;\nTYPE\n\n  C* = ARRAY 100X OF CHAR;\nEND M.\n",
+       "M.Mod:4: character constant above 0FFX"},
+      // the outermost comment left open, not the nested one nor the line
+      // where the source ends
+      {"MODULE M; (* closed *)\n(* open (* nested *)\n  (* nested\n  *)\nCONST A* = "
+       "1;\nEND M.\n",
+       "M.Mod:2: comment opened here is not closed"},
+      {names, "M.Mod:871: the name store is full (8000 bytes of names and strings)"},
+      {"0AB MODULE M; END M.\n", "M.Mod:1: hexadecimal number without its H"},
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    dir.Write("M.Mod", c.source);
+    Result r = Tarnel({"M.Mod"}, dir.path());
+    EXPECT_EQ(r.exitCode, 133) << c.told;
+    EXPECT_EQ(r.out, HaltReport(901, "Scan")) << c.told;
+    EXPECT_EQ(r.err, "tarnel: " + c.told + "\n");
+  }
+}
+
+// The file holds the report; the line on the standard error says where it
+// stands, the symbol it found (as the report names it) and its label.
+TEST(TarnelMessages, ASyntaxReportIsToldWithItsLineSymbolAndLabel) {
+  struct Case {
+    std::string source;
+    std::string told;
+  } const kCases[] = {
+      {"MODULE M;\n" + Repeat("\n", 8) + "TYPE\n  T* = INTEGER\nEND M.\n",
+       "M.Mod:12: invalid syntax at END (Chksym)"},
+      {"MODULE M;\nVAR a* b: INTEGER;\nEND M.\n",
+       "M.Mod:2: invalid syntax at identifier: b (VarDecl:colon)"},
+      {"MODULE M;\nCONST\n  Max* 100;\nEND M.\n",
+       "M.Mod:3: invalid syntax at number (SHORTINT) 100 (ConstDec:eq)"},
+      {"MODULE M;\nTYPE T* = ARRAY a[1 OF CHAR; S* = ;\nEND M.\n",
+       "M.Mod:2: invalid syntax at OF (designator2)"},  // the first report only
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    dir.Write("M.Mod", c.source);
+    Result r = Tarnel({"M.Mod"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << c.told;
+    EXPECT_EQ(r.out, "") << c.told;
+    EXPECT_EQ(r.err, "tarnel: " + c.told + "; the interface file holds the report\n");
+    EXPECT_EQ(Told("M.Mod", ReadFile(dir / "M.DFN")), r.err);
+  }
+}
+
+// A report, then a lexical error further on: both are told, in order.
+TEST(TarnelMessages, ALexicalErrorAfterAReportIsToldAfterIt) {
+  TempDir dir;
+  dir.Write("M.Mod", "MODULE M;\nCONST A 1;\nTYPE T* = ARRAY 0AB OF CHAR;\nEND M.\n");
+  Result r = Tarnel({"M.Mod"}, dir.path());
+  EXPECT_EQ(r.exitCode, 133);
+  EXPECT_EQ(r.out, HaltReport(901, "Scan"));
+  EXPECT_EQ(r.err,
+            "tarnel: M.Mod:2: invalid syntax at number (SHORTINT) 1 (ConstDec:eq); the "
+            "interface file holds the report\n"
+            "tarnel: M.Mod:3: hexadecimal number without its H\n");
+}
+
+TEST(TarnelMessages, ASourceWithoutAHeadingIsWarnedAbout) {
+  for (std::string source : {"CONST A* = 1;\n", "", "MODULE ;\nEND.\n",
+                             "(* MODULE M; *) BEGIN END M.\n", "MODULE* 1;\n"}) {
+    TempDir dir;
+    dir.Write("N.Mod", source);
+    Result r = Tarnel({"N.Mod"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << source;
+    EXPECT_EQ(r.out, "") << source;
+    EXPECT_EQ(r.err,
+              "tarnel: N.Mod: warning: no MODULE heading; the interface file is empty\n")
+        << source;
+    EXPECT_TRUE(Exists(dir / "N.DFN")) << source;
+    EXPECT_EQ(ReadFile(dir / "N.DFN"), "") << source;
+  }
+}
+
+// --- --help and --version ------------------------------------------------------
+
+TEST(TarnelOptions, HelpAndVersionAnswerOnTheStandardOutput) {
+  const std::string kHelp =
+      "Usage: tarnel FILE\n"
+      "  or:  tarnel OPTION\n"
+      "Write the public interface of the Oberon module in FILE as a DEFINITION\n"
+      "text into a new file: FILE's name with its extension replaced by .DFN.\n"
+      "A FILE without an extension is read as FILE.MOD.\n"
+      "\n"
+      "      --help     display this help and exit\n"
+      "      --version  output version information and exit\n"
+      "\n"
+      "A syntax error is reported into the interface file (exit status 0).\n"
+      "A source named --help.MOD is read with ./--help. See tarnel(1).\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } const kCases[] = {
+      {{"--help"}, kHelp},
+      {{"--version"}, "tarnel 1.0\n"},
+      {{"", "--version", ""}, "tarnel 1.0\n"},  // empty arguments count for nothing
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    // Files an option must not touch: sources of that name and their interfaces.
+    dir.Write("--help.MOD", "MODULE Help; END Help.\n");
+    dir.Write("--version.MOD", "MODULE Version; END Version.\n");
+    std::vector<std::string> before = Entries(dir.path());
+    Result r = Tarnel(c.args, dir.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Entries(dir.path()), before);
+  }
+}
+
+TEST(TarnelOptions, AModuleNamedLikeAnOptionIsReadWithItsPath) {
+  TempDir dir;
+  dir.Write("--help.MOD", "MODULE Help; CONST A* = 1; END Help.\n");
+  Result r = Tarnel({"./--help"}, dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(ReadFile(dir / "--help.DFN").find("DEFINITION Help ;"), std::string::npos);
 }
 
 // --- nesting deeper than the reader follows ----------------------------------
