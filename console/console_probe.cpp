@@ -67,8 +67,13 @@ void ReadALine(std::size_t capacity) {
   Screen::CursorOff();
   Screen::attr = 7;
   Screen::ClearLine(kResultRow);
-  std::string shown = "got " + std::to_string(std::strlen(answer.data())) + " [" +
-                      std::string(answer.data()) + "]";
+  // The answer's bytes: ASCII as it is, any other byte in hexadecimal.
+  std::string shown = "got " + std::to_string(std::strlen(answer.data())) + " [";
+  for (const char* p = answer.data(); *p != '\0'; ++p) {
+    auto b = static_cast<unsigned char>(*p);
+    shown += b < 0x80 ? std::string(1, *p) : "<" + Hex(b) + ">";
+  }
+  shown += "]";
   Screen::WriteAt(shown, kResultRow, 0);
 }
 

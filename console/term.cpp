@@ -13,6 +13,9 @@ namespace {
 
 constexpr std::size_t kLineMax = 77;  // the buffered input's 78 less the CR
 
+// The echo of a typed character that the PC's set lacks: a small square.
+constexpr char kNoGlyph = static_cast<char>(0xFE);
+
 bool initialised = false;
 int pendingScan = -1;  // the scan code that the next ReadKey returns
 
@@ -28,25 +31,28 @@ void Out(char c) {
   Screen::Teletype(c);
 }
 
-Keys::PcKey WaitForKey() {
-  constexpr Keys::PcKey kEscKey{kEsc, 0};
-  if (!Video::IsOpen()) return kEscKey;
+// What the terminal gives: keys, and characters with their typed bytes.
+// Once the terminal is gone (or when there is none) every call gives the
+// end at once, so that no caller waits for a key that cannot come.
+Keyboard::Input WaitForInput() {
+  if (!Video::IsOpen()) return {{Keys::Kind::kEnd, {}}};
   Keyboard::Start();
   Screen::Present();
   for (;;) {
-    Keys::Decoded d = Keyboard::Wait();
-    switch (d.kind) {
-      case Keys::Kind::kKey:
-        return d.key;
-      case Keys::Kind::kResize:
-        Video::Repaint();
-        Screen::Present();
-        break;
-      case Keys::Kind::kEnd:
-        return kEscKey;
-      case Keys::Kind::kNone:
-        break;
-    }
+    Keyboard::Input in = Keyboard::Wait();
+    if (in.key.kind != Keys::Kind::kResize) return in;
+    Video::Repaint();
+    Screen::Present();
+  }
+}
+
+// A key for ReadKey; the end of the terminal reads as ESC, which ends the
+// command loop, and a character the PC lacks is no key.
+Keys::PcKey WaitForKey() {
+  for (;;) {
+    Keyboard::Input in = WaitForInput();
+    if (in.key.kind == Keys::Kind::kKey) return in.key.key;
+    if (in.key.kind == Keys::Kind::kEnd) return {kEsc, 0};
   }
 }
 
@@ -94,30 +100,55 @@ void ReadLine(std::span<char> s) {
   // The input is limited to what the array holds besides its 0X.
   std::size_t limit = std::min(kLineMax, s.size() - 1);
   std::array<char, kLineMax> typed{};
-  std::size_t count = 0;
+  std::array<unsigned char, kLineMax> sizes{};  // the bytes of each character
+  std::size_t count = 0, chars = 0;
+  bool terminal = !Headless::Active();
+  if (terminal) pendingScan = -1;  // the rest of an extended key has no use here
   for (;;) {
-    if (Headless::Active() && !Headless::KeysLeft()) break;  // the script ends the line
-    char ch = 0;
-    ReadKey(ch);
-    auto code = static_cast<unsigned char>(ch);
-    if (code == 0) {
-      ReadKey(ch);  // an extended key has no use here
-    } else if (code == kEnter) {
+    Keyboard::Input in;
+    if (terminal) {
+      in = WaitForInput();
+      if (in.key.kind == Keys::Kind::kEnd) {
+        count = 0;  // the terminal is gone: nothing was asked for
+        break;
+      }
+    } else {
+      if (!Headless::KeysLeft()) break;  // the script ends the line
+      char ch = 0;
+      ReadKey(ch);
+      // A script's byte is a character of the PC's set, typed as it is.
+      in.key = {Keys::Kind::kKey, {static_cast<unsigned char>(ch), 0}};
+      in.bytes[0] = ch;
+      in.length = 1;
+      if (ch == '\0') {
+        ReadKey(ch);
+        in.key.key.scan = static_cast<unsigned char>(ch);
+      }
+    }
+    bool isKey = in.key.kind == Keys::Kind::kKey;
+    unsigned char code = in.key.key.ch;
+    if (isKey && code == 0) {
+      // an extended key has no use here
+    } else if (isKey && code == kEnter) {
       break;
-    } else if (code == kBackspace) {
-      if (count > 0) {
-        --count;
+    } else if (isKey && code == kBackspace) {
+      if (chars > 0) {
+        count -= sizes[--chars];
         EraseEchoed();
       }
-    } else if (code == kEsc) {
-      for (; count > 0; --count) EraseEchoed();  // starts the line afresh
-    } else if (code < 0x20) {
+    } else if (isKey && code == kEsc) {
+      for (; chars > 0; --chars) EraseEchoed();  // starts the line afresh
+      count = 0;
+    } else if (isKey && code < 0x20) {
       // other control keys are not part of a line
-    } else if (count == limit) {
+    } else if (in.length == 0 || in.length > limit - count) {
       Screen::Teletype('\a');
     } else {
-      typed[count++] = ch;
-      Screen::Teletype(ch);  // the echo shows "$" too
+      std::copy_n(in.bytes.begin(), in.length, typed.begin() + static_cast<long>(count));
+      count += in.length;
+      sizes[chars++] = static_cast<unsigned char>(in.length);
+      // The echo shows "$" too, and a character the PC lacks as a stand-in.
+      Screen::Teletype(isKey ? static_cast<char>(code) : kNoGlyph);
     }
   }
   WriteLn();

@@ -20,9 +20,20 @@ inline constexpr char kEnter = 13, kBackspace = 8, kEsc = 27;
 
 void Init();
 
+// Waits for a key. Keys that mean nothing to the PC (Alt with a key, a
+// sequence the terminal library does not know, a character the PC's set
+// lacks) are passed over. When the terminal is gone, every call gives ESC
+// at once.
 void ReadKey(char& ch);
-// Reads a line with echo and editing, ended by Enter; stores at most
-// min(77, s.size() - 1) characters and a 0X.
+// Reads a line with echo and editing, ended by Enter (the keypad's too).
+// Stores the characters as they were typed, in the terminal's encoding
+// (UTF-8 on a UTF-8 terminal), at most min(77, s.size() - 1) bytes, and a
+// 0X; a character whose bytes do not fit beeps. The echo shows each
+// character as its PC glyph in one cell, a character the PC's set lacks as
+// a small square; Backspace takes back one character, ESC all. Without a
+// terminal, or when it goes while the line is read, the line is empty.
+// Headless, each script byte is one character of the PC's set, stored as
+// it is.
 void ReadLine(std::span<char> s);
 void WriteChar(char c);
 void WriteLn();

@@ -43,9 +43,10 @@ std::string Trim(std::string s) {
   return s.erase(s.find_last_not_of(" \n") + 1);
 }
 
-// The probe under the given terminal type, in a UTF-8 locale.
-std::string ProbeCommand(const std::string& term, const std::string& args = "") {
-  return "env TERM=" + term + " LC_ALL=C.UTF-8 " + kProbe + " " + args;
+// The probe under the given terminal type, in a UTF-8 locale unless told.
+std::string ProbeCommand(const std::string& term, const std::string& args = "",
+                         const std::string& locale = "C.UTF-8") {
+  return "env TERM=" + term + " LC_ALL=" + locale + " " + kProbe + " " + args;
 }
 
 class TerminalTest : public ::testing::Test {
@@ -55,9 +56,10 @@ class TerminalTest : public ::testing::Test {
   }
   // Starts the probe and waits for its status line.
   void StartProbe(const std::string& term = "xterm-256color",
-                  const std::string& args = "", int cols = 80, int rows = 25) {
-    tmux = std::make_unique<TmuxSession>(ProbeCommand(term, args) + "; exec sleep 600",
-                                         cols, rows);
+                  const std::string& args = "", int cols = 80, int rows = 25,
+                  const std::string& locale = "C.UTF-8") {
+    tmux = std::make_unique<TmuxSession>(
+        ProbeCommand(term, args, locale) + "; exec sleep 600", cols, rows);
     ASSERT_TRUE(tmux->started());
     // Row 1 shows bytes 40h-7Fh; the status line is last.
     std::string bytes40 =
@@ -152,13 +154,52 @@ struct KeyCase {
 };
 
 const std::vector<KeyCase> kKeys = {
-    {"Home", "00 47"},  {"Up", "00 48"},  {"PPage", "00 49"},  {"Left", "00 4B"},
-    {"Right", "00 4D"}, {"End", "00 4F"}, {"Down", "00 50"},   {"NPage", "00 51"},
-    {"IC", "00 52"},    {"DC", "00 53"},  {"C-Left", "00 73"}, {"C-Right", "00 74"},
-    {"F1", "00 3B"},    {"F2", "00 3C"},  {"F3", "00 3D"},     {"F4", "00 3E"},
-    {"F5", "00 3F"},    {"F6", "00 40"},  {"F7", "00 41"},     {"F8", "00 42"},
-    {"F9", "00 43"},    {"F10", "00 44"}, {"Enter", "0D"},     {"BSpace", "08"},
-    {"Escape", "1B"},   {"a", "61"},      {"Tab", "09"},       {"é", "82"},
+    {"Home", "00 47"},
+    {"Up", "00 48"},
+    {"PPage", "00 49"},
+    {"Left", "00 4B"},
+    {"Right", "00 4D"},
+    {"End", "00 4F"},
+    {"Down", "00 50"},
+    {"NPage", "00 51"},
+    {"IC", "00 52"},
+    {"DC", "00 53"},
+    {"C-Left", "00 73"},
+    {"C-Right", "00 74"},
+    {"F1", "00 3B"},
+    {"F2", "00 3C"},
+    {"F3", "00 3D"},
+    {"F4", "00 3E"},
+    {"F5", "00 3F"},
+    {"F6", "00 40"},
+    {"F7", "00 41"},
+    {"F8", "00 42"},
+    {"F9", "00 43"},
+    {"F10", "00 44"},
+    {"Enter", "0D"},
+    {"BSpace", "08"},
+    {"Escape", "1B"},
+    {"a", "61"},
+    {"Tab", "09"},
+    {"é", "82"},
+    // The keypad, which ncurses puts in application mode, as the PC's
+    // without NumLock.
+    {"KP7", "00 47"},
+    {"KP8", "00 48"},
+    {"KP9", "00 49"},
+    {"KP4", "00 4B"},
+    {"KP5", "00 4C"},
+    {"KP6", "00 4D"},
+    {"KP1", "00 4F"},
+    {"KP2", "00 50"},
+    {"KP3", "00 51"},
+    {"KP0", "00 52"},
+    {"KP.", "00 53"},
+    {"KPEnter", "0D"},
+    {"KP/", "2F"},
+    {"KP*", "2A"},
+    {"KP-", "2D"},
+    {"KP+", "2B"},
 };
 
 class TerminalKeysTest : public TerminalTest,
@@ -184,6 +225,35 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeysTest,
                            return name;
                          });
 
+// Keys that the PC did not have, and sequences that no terminal
+// description names, are read whole and give nothing: the key after
+// each is the next one the probe counts. "=" marks raw bytes in hex.
+TEST_P(TerminalKeysTest, KeysWithoutAPcMeaningGiveNothing) {
+  StartProbe(GetParam());
+  const std::vector<std::string> nothing = {"M-x",
+                                            "M-a",
+                                            "M-1",
+                                            "M-Enter",
+                                            "M-Up",
+                                            "M-é",
+                                            "=1b 5b 39 39 7e",
+                                            "=1b 5b 31 3b 39 5a",
+                                            "=1b 4f 58",
+                                            "=1b 1b"};
+  int n = 0;
+  for (const std::string& k : nothing) {
+    if (k[0] == '=') {
+      tmux->Keys({"-H", k.substr(1)});
+    } else {
+      tmux->Keys({k});
+    }
+    tmux->Keys({"a"});
+    std::string want = "key " + std::to_string(++n) + ": 61";
+    ASSERT_TRUE(tmux->WaitForRow(kKeyRow, want)) << k << ": " << Row(kKeyRow);
+  }
+  EXPECT_EQ(Row(kStatusRow), kStatus);
+}
+
 TEST_F(TerminalTest, ALoneEscAnswersAtOnce) {
   StartProbe();
   auto start = std::chrono::steady_clock::now();
@@ -200,7 +270,9 @@ struct LineCase {
   std::vector<std::string> keys;  // tmux keys after 'l'; "=text" is typed as it is
   int capacity;
   std::string echo;    // the prompt row afterwards
-  std::string result;  // what the probe got
+  std::string result;  // what the probe got; bytes above 7Fh in hexadecimal
+  std::string enter = "Enter";
+  std::string locale = "C.UTF-8";
 };
 
 class TerminalLineTest : public TerminalTest,
@@ -212,7 +284,7 @@ void PrintTo(const LineCase& c, std::ostream* os) {
 
 TEST_P(TerminalLineTest, ReadLineEchoesAndEdits) {
   const LineCase& c = GetParam();
-  StartProbe("xterm-256color", "--line " + std::to_string(c.capacity));
+  StartProbe("xterm-256color", "--line " + std::to_string(c.capacity), 80, 25, c.locale);
   tmux->Keys({"l"});
   ASSERT_TRUE(tmux->WaitForRow(kLineRow, "Line:"));
   for (const std::string& k : c.keys) {
@@ -230,7 +302,7 @@ TEST_P(TerminalLineTest, ReadLineEchoesAndEdits) {
   });
   EXPECT_EQ(tmux->Format("#{cursor_flag} #{cursor_y} #{cursor_x}"),
             "1 14 " + std::to_string(6 + glyphs));
-  tmux->Keys({"Enter"});
+  tmux->Keys({c.enter});
   ASSERT_TRUE(tmux->WaitForRow(kResultRow, c.result)) << Row(kResultRow);
   EXPECT_EQ(Row(kLineRow), c.echo);
 }
@@ -246,14 +318,43 @@ INSTANTIATE_TEST_SUITE_P(
                  10,
                  "Line: abcdefghi",
                  "got 9 [abcdefghi]"},
-        LineCase{"PcCharacters", {"=café"}, 40, "Line: café", "got 4 [café]"}),
+        // Typed characters are kept as their bytes; the echo shows each as
+        // its PC glyph, one the PC lacks as a small square.
+        LineCase{"PcCharacters", {"=café"}, 40, "Line: café", "got 5 [caf<C3><A9>]"},
+        LineCase{
+            "NotInThePcSet", {"=a€b"}, 40, "Line: a\u25A0b", "got 5 [a<E2><82><AC>b]"},
+        LineCase{"BackspaceTakesAWholeCharacter",
+                 {"=xé€", "BSpace", "BSpace", "=y"},
+                 40,
+                 "Line: xy",
+                 "got 2 [xy]"},
+        LineCase{"ACharacterThatDoesNotFitBeeps",
+                 {"=abé", "=c"},
+                 4,
+                 "Line: abc",
+                 "got 3 [abc]"},
+        LineCase{
+            "KeypadEnterEndsTheLine", {"=ab"}, 40, "Line: ab", "got 2 [ab]", "KPEnter"},
+        // In the C locale each byte is a character, which it cannot show.
+        LineCase{"TheCLocaleKeepsTheBytes",
+                 {"=é", "=a€", "BSpace"},
+                 40,
+                 "Line: ??a??",
+                 "got 5 [<C3><A9>a<E2><82>]",
+                 "Enter",
+                 "C"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(TerminalTest, ASmallerTerminalShowsWhatFitsAndResizesRedraw) {
   StartProbe("xterm-256color", "", 40, 10);
   auto rows = tmux->Rows();
   ASSERT_EQ(rows.size(), 10u);
-  EXPECT_EQ(Row(9), "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefg");  // bytes 40h-67h in 70h
+  // The status line on the last row, the first rows above it.
+  EXPECT_EQ(Row(9), kStatus);
+  std::string row8;  // row 8 of the grid: bytes 00h-27h in 70h
+  for (int b = 0; b < 40; ++b)
+    row8 += Utf8(Cp437::ToUnicode(static_cast<unsigned char>(b)));
+  EXPECT_EQ(Row(8), Trim(row8));
   tmux->Resize(100, 30);
   ASSERT_TRUE(tmux->WaitForRow(kStatusRow, kStatus)) << Dump();
   EXPECT_EQ(Row(22), "colour");
@@ -538,8 +639,10 @@ TEST_F(TerminalTest, AnUnusableTerminalGivesOneLineAndAFailure) {
   testsupport::TempDir dir;
   std::string script;
   // Each as the environment and redirection of one run.
+  // The last has no terminal for keys: not standard input, and no
+  // controlling terminal in a session of its own.
   const std::vector<std::string> types = {"TERM=dumb", "TERM=no-such-terminal", "-u TERM",
-                                          "TERM=xterm-256color < /dev/null"};
+                                          "TERM=xterm-256color setsid -w < /dev/null"};
   for (std::size_t i = 0; i < types.size(); ++i) {
     std::string n = std::to_string(i);
     std::string env = types[i], redirect;

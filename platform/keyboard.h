@@ -1,19 +1,37 @@
 // Keys from the terminal that Video opened, decoded into PC keys.
 #pragma once
 
+#include <array>
+#include <climits>
+#include <cstddef>
+
 #include "platform/keys.h"
 
 namespace Keyboard {
 
-// How long a lone ESC waits for the rest of a key sequence.
+// How long a lone ESC waits for the rest of a key sequence. An ESC
+// followed within it by the bytes of a sequence is that sequence, known or
+// not; followed by any other character or key (as Alt sends them) it is
+// one key that means nothing here.
 inline constexpr int kEscDelayMs = 25;
 
 // Makes the terminal library know the extended keys (Keys::ExtraSequences).
 // Needs Video::Open; runs once.
 void Start();
 
-// Waits for the next key. kResize when the terminal changed its size (the
-// caller presents again), kEnd when the terminal is gone.
-Keys::Decoded Wait();
+// One input: the key, and for a typed character its bytes as the terminal
+// sent them, in the locale's encoding (UTF-8 on a UTF-8 terminal). A
+// character that the PC's set lacks comes with its bytes and no key
+// (kNone).
+struct Input {
+  Keys::Decoded key;
+  std::array<char, MB_LEN_MAX> bytes{};
+  std::size_t length = 0;
+};
+
+// Waits for the next input. kResize when the terminal changed its size (the
+// caller presents again), kEnd when the terminal is gone (hang-up, end of
+// input, a read error); after kEnd each call gives kEnd at once.
+Input Wait();
 
 }  // namespace Keyboard
