@@ -161,7 +161,7 @@ bool Answered() {
   if (arg == "--help") {
     text = kHelp;
   } else if (arg == "--version") {
-    text = std::string{Runtime::ProgramName()} + " " + TARNEL_VERSION + "\n";
+    text = "tarnel " TARNEL_VERSION "\n";
   } else {
     return false;
   }
