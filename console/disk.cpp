@@ -46,6 +46,14 @@ void Read(std::span<char> buffer, std::int16_t handle, std::int16_t count,
       std::max(r, long{std::numeric_limits<std::int16_t>::min()}));
 }
 
+void ReadBlock(std::span<char> buffer, std::int16_t handle, std::int64_t& result) {
+  if (handle <= 0) {
+    result = -EBADF;
+    return;
+  }
+  result = Dos::ReadFile(handle, buffer.data(), buffer.size());
+}
+
 void Close(std::int16_t handle) {
   if (handle > 0) Dos::CloseFile(handle);
 }

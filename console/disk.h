@@ -15,6 +15,10 @@ void Open(const char* name, std::int16_t& handle, std::int16_t mode);
 // the end, or minus the error number.
 void Read(std::span<char> buffer, std::int16_t handle, std::int16_t count,
           std::int16_t& result);
+// result := bytes read into buffer: as many as it holds unless the file
+// ends first (a pipe or a device is read until its writer has closed it
+// or the buffer is full), 0 at the end, or minus the error number.
+void ReadBlock(std::span<char> buffer, std::int16_t handle, std::int64_t& result);
 void Close(std::int16_t handle);
 // size := the length of the open file in bytes, or -1 when it has none (a
 // pipe or a device) or handle is no open file.

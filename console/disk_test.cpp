@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/tempdir.h"
@@ -148,6 +150,57 @@ TEST_F(DiskTest, SizeOfNoFileOrADeviceIsNegative) {
   Disk::Size(device, n);
   EXPECT_EQ(n, -1);
   Disk::Close(device);
+}
+
+// A pipe gives what its writer has written so far; a block read waits for
+// more until the buffer is full or the writer has closed the pipe.
+TEST_F(DiskTest, ReadBlockReadsAPipeToItsEnd) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const std::string content = Pattern(100000);
+  std::thread writer([&content, fd = fds[1]] {
+    for (std::size_t at = 0; at < content.size(); at += 30000) {
+      std::string piece = content.substr(at, 30000);
+      EXPECT_EQ(write(fd, piece.data(), piece.size()),
+                static_cast<ssize_t>(piece.size()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    close(fd);
+  });
+  std::int16_t h = Open("/dev/fd/" + std::to_string(fds[0]));
+  ASSERT_GT(h, 0);
+  std::vector<char> buffer(70000);
+  std::vector<std::int64_t> results;
+  std::string bytes;
+  for (std::int64_t n = 1; n > 0;) {
+    Disk::ReadBlock(buffer, h, n);
+    results.push_back(n);
+    if (n > 0) bytes.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  writer.join();
+  Disk::Close(h);
+  close(fds[0]);
+  EXPECT_EQ(results, (std::vector<std::int64_t>{70000, 30000, 0}));
+  EXPECT_EQ(bytes, content);
+}
+
+TEST_F(DiskTest, ReadBlockOfAFileOrOfNoFile) {
+  std::int16_t h = Open(dir.Write("f", Pattern(1000)));
+  std::vector<char> buffer(1500, '#');
+  std::int64_t n = -1;
+  Disk::ReadBlock(std::span<char>(buffer.data(), 600), h, n);
+  EXPECT_EQ(n, 600);
+  EXPECT_EQ(buffer[600], '#');
+  Disk::ReadBlock(buffer, h, n);
+  EXPECT_EQ(n, 400);
+  EXPECT_EQ(std::string(buffer.data(), 400), Pattern(1000).substr(600));
+  Disk::ReadBlock(buffer, h, n);
+  EXPECT_EQ(n, 0);
+  Disk::Close(h);
+  for (std::int16_t bad : {h, std::int16_t{0}, std::int16_t{-3}}) {
+    Disk::ReadBlock(buffer, bad, n);
+    EXPECT_LT(n, 0) << bad;
+  }
 }
 
 TEST_F(DiskTest, AccessModes) {

@@ -4,6 +4,7 @@
 #include "console/screen.h"
 #include "console/term.h"
 #include "parms/parms.h"
+#include "viewer/chars.h"
 #include "viewer/files.h"
 #include "viewer/page.h"
 #include "viewer/search.h"
@@ -15,19 +16,20 @@ static_assert(kStatusText.size() == 74);
 
 void Home() {
   hoff = 0;
-  top = head->next;
+  top = 0;
   ShowPage();
 }
 
 void Up() {
-  if (top->prev == head) return;
-  top = top->prev;
+  if (top == 0) return;
+  --top;
   ShowPage();
 }
 
 void Down() {
-  if (top == tail || top->next == tail) return;
-  top = top->next;
+  // The last line, and with no line at all the end, has no line after it.
+  if (top + 1 >= text.count) return;
+  ++top;
   ShowPage();
 }
 
@@ -45,7 +47,7 @@ void Right() {
 
 void End() {
   hoff = 0;
-  top = tail;
+  top = text.count;
   PageUp();
 }
 
@@ -131,6 +133,7 @@ bool Start() {
   Disk::Init();
   Term::Init();
   Parms::Init();
+  Chars::Init();
   Screen::attr = Screen::colour ? kPageAttr : kMonoAttr;
   Screen::Clear();
   Screen::CursorOff();

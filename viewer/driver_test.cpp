@@ -180,15 +180,22 @@ TEST_F(Driver, EachKeyMovesTheViewOrLeavesTheScreenUntouched) {
   EXPECT_EQ(Leaflo::hoff, 510);
 }
 
+// End reaches the true end of the file: of 200 KB too, and a last line
+// without a line end is shown like any other.
 TEST_F(Driver, EndShowsTheLast23LinesOrTheWholeShortFile) {
   struct Case {
     int lines;
+    bool lineEnd;  // after the last line
     int firstShown;
-  } cases[] = {{10, 1}, {23, 1}, {24, 2}, {100, 78}};
+  } cases[] = {{10, true, 1},        {23, true, 1},        {24, true, 2},
+               {100, true, 78},      {1, false, 1},        {100, false, 78},
+               {20000, true, 19978}, {20000, false, 19978}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.lines);
+    SCOPED_TRACE(testing::Message() << c.lines << (c.lineEnd ? "" : " no line end"));
     Leaflo::current = nullptr;
-    ASSERT_TRUE(Open("t" + std::to_string(c.lines), Numbered(c.lines)));
+    std::string text = Numbered(c.lines);
+    if (!c.lineEnd) text.pop_back();
+    ASSERT_TRUE(Open("t", text));
     Press(Ext(Term::kEnd));
     for (int r = 0; r < 24; ++r) {
       int n = c.firstShown + r;
@@ -198,14 +205,16 @@ TEST_F(Driver, EndShowsTheLast23LinesOrTheWholeShortFile) {
 }
 
 TEST_F(Driver, EveryKeyOnAFileWithoutLinesKeepsABlankPage) {
-  ASSERT_TRUE(Open("t", "no line feed"));
+  // Reading the process's memory at offset 0 fails: no lines.
+  ASSERT_TRUE(Open("/proc/self/mem"));
   std::string keys = "\\F";
   for (char code : {Term::kHome, Term::kUp, Term::kPgUp, Term::kLeft, Term::kRight,
                     Term::kEnd, Term::kDown, Term::kPgDn, Term::kCtrlLeft}) {
     keys += Ext(code);
   }
   Press(keys + "/no\r");
-  EXPECT_EQ(Leaflo::top, Leaflo::tail);
+  EXPECT_EQ(Leaflo::top, 0);
+  EXPECT_EQ(Leaflo::text.count, 0);
   EXPECT_EQ(PageRows(), V(24, ""));
 }
 

@@ -6,6 +6,7 @@
 #include "console/screen.h"
 #include "parms/parms.h"
 #include "runtime/runtime.h"
+#include "viewer/chars.h"
 
 namespace Leaflo {
 
@@ -29,40 +30,32 @@ void FirstParameter(Name& name) {
 }
 
 void SaveState() {
-  current->buf = buf;
-  current->len = len;
-  current->head = head;
-  current->tail = tail;
+  current->text = text;
   current->top = top;
   current->hoff = hoff;
   current->pattern = pattern;
 }
 
 void LoadState() {
-  buf = current->buf;
-  len = current->len;
-  head = current->head;
-  tail = current->tail;
+  text = current->text;
   top = current->top;
   hoff = current->hoff;
   pattern = current->pattern;
 }
 
-// A complete record with an empty line list. Everything is allocated here,
-// before the record is linked into the ring.
+// A complete record without text; LoadFile gives it one. Everything is
+// allocated here, before the record is linked into the ring.
 FileRec* MakeRecord(const Name& name) {
   auto* f = Runtime::New<FileRec>();
+  // The name goes to the system as it is; its title shows its characters.
+  Name shown = name;
+  Chars::TypedToPc(shown);
   std::size_t i = 0;
-  for (; i < kTitleSize - 1 && name[i] != '\0'; ++i) f->title[i] = name[i];
+  for (; i < kTitleSize - 1 && shown[i] != '\0'; ++i) f->title[i] = shown[i];
   for (; i < kTitleSize - 1; ++i) f->title[i] = ' ';
   f->title[kTitleSize - 1] = '\0';
-  f->buf = Runtime::New<Buffer>();
-  f->len = 0;
-  f->tail = Runtime::New<Line>();
-  f->head = Runtime::New<Line>();
-  f->head->next = f->tail;
-  f->tail->prev = f->head;
-  f->top = f->tail;
+  f->text = {};
+  f->top = 0;
   f->pattern[0] = '\0';
   f->hoff = 0;
   return f;
@@ -93,7 +86,7 @@ bool NewFile(bool first) {
     NextFile();
   }
   bool result = LoadFile(name.data());
-  top = head->next;
+  top = 0;
   ShowTitle();
   ShowPage();
   return result;
@@ -108,9 +101,8 @@ void NextFile() {
 
 void Reset() {
   current = nullptr;
-  buf = nullptr;
-  len = 0;
-  head = tail = top = nullptr;
+  text = {};
+  top = 0;
   hoff = 0;
   pattern = {};
 }

@@ -20,12 +20,11 @@ inline constexpr int kTitleSize = 13;  // 12 characters and the 0X
 struct FileRec {
   FileRec* next = nullptr;
   FileRec* prev = nullptr;
-  std::array<char, kTitleSize> title{};  // name's first 12, blank-filled
-  Buffer* buf = nullptr;
-  std::int16_t len = 0;
-  Line* head = nullptr;
-  Line* tail = nullptr;
-  Line* top = nullptr;
+  // The name's first 12 characters, blank-filled; a name in UTF-8 shows
+  // its characters (chars.h).
+  std::array<char, kTitleSize> title{};
+  Text text{};
+  Pos top = 0;
   Pattern pattern{};
   std::int16_t hoff = 0;
 };

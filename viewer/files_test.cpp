@@ -55,6 +55,35 @@ TEST_F(Files, FStepsThroughTheRingInOrderOfInsertion) {
   }
 }
 
+// A name in UTF-8 shows its characters, whether given on the command line
+// or typed at the prompt; typed as PC characters it shows them as well.
+TEST_F(Files, AUtf8NameShowsItsCharactersInTheTitle) {
+  const std::string name = Utf8(U"Größe-é.txt");
+  Write(name, "found\n");
+  const std::string title = Pc(U"Größe-é.txt ");
+  ASSERT_TRUE(Open("a", "text of a\n"));
+  Press("N" + name + "\r");
+  EXPECT_EQ(Title(), title);
+  EXPECT_EQ(Row(0), "found");
+  Press("N" + Pc(U"Größe-é.txt") + "\rk");
+  EXPECT_EQ(Title(), title);
+  EXPECT_EQ(Row(0), "");  // no such file
+
+  Parms::Init();
+  char tail[128] = {};
+  tail[0] = static_cast<char>(name.size());
+  name.copy(tail + 1, name.size());
+  tail[1 + name.size()] = '\r';
+  Parms::SplitTail(tail);
+  Leaflo::current = nullptr;
+  EXPECT_TRUE(Leaflo::NewFile(true));
+  EXPECT_EQ(Title(), title);
+  // The longest name in UTF-8 that the prompt takes, cut to 12 characters.
+  std::string typed = Utf8(std::u32string(31, U'ß')) + "x";
+  Press("N" + typed + "\rk");
+  EXPECT_EQ(Title(), Pc(std::u32string(12, U'ß')));
+}
+
 TEST_F(Files, TheTitleIsTheNamesFirst12CharactersBlankFilled) {
   Write("abcdefghijklmnopqr", "long\n");
   Write("short", "short\n");
@@ -159,10 +188,13 @@ void CheckRing() {
   bool ok = Leaflo::current != nullptr;
   Leaflo::FileRec* f = Leaflo::current;
   for (int files = 0; ok && files < 1000; ++files) {
-    ok = f->next->prev == f && f->prev->next == f && f->head->next != nullptr &&
-         f->tail->next == nullptr;
-    for (Leaflo::Line* p = f->head; ok && p != f->tail; p = p->next) {
-      ok = p->next != nullptr && p->next->prev == p;
+    const Leaflo::Text& t = f->text;
+    // A record being loaded has no text yet.
+    ok = f->next->prev == f && f->prev->next == f && t.count >= 0 &&
+         (t.count == 0 || (t.buf != nullptr && t.ends != nullptr));
+    for (Leaflo::Pos i = 0; ok && i < t.count; ++i) {
+      Leaflo::Pos end = t.ends[i / Leaflo::kBlockLines][i % Leaflo::kBlockLines];
+      ok = end <= t.len && t.buf[end] == '\0';
     }
     f = f->next;
     if (f == Leaflo::current) break;
@@ -173,10 +205,10 @@ void CheckRing() {
 
 TEST_F(Files, AnExhaustedHeapEndsTheRunWithTheRingIntact) {
   Write("many", Numbered(3000));
-  // Room for a few files; the heap runs out while building lines or while
-  // making a record, depending on the slack.
+  // Room for a few files; the heap runs out while reading, while cutting
+  // lines or while making a record, depending on the slack.
   for (std::size_t slack :
-       {std::size_t{200000}, std::size_t{300000}, std::size_t{410000}}) {
+       {std::size_t{150000}, std::size_t{200000}, std::size_t{250000}}) {
     SCOPED_TRACE(slack);
     EXPECT_EXIT(
         {
@@ -187,6 +219,18 @@ TEST_F(Files, AnExhaustedHeapEndsTheRunWithTheRingIntact) {
         },
         testing::ExitedWithCode(Runtime::kHeapOverflow), "ring intact");
   }
+}
+
+// A file larger than the heap ends the run with the heap's message, after
+// the terminal has been given back.
+TEST_F(Files, AFileTooLargeForTheHeapEndsTheRunWithAMessage) {
+  Write("large", Numbered(100000));
+  EXPECT_EXIT(
+      {
+        Runtime::SetHeapLimit(Runtime::HeapUsed() + 500000);
+        Open("large");
+      },
+      testing::ExitedWithCode(Runtime::kHeapOverflow), "out of memory");
 }
 
 }  // namespace

@@ -1,177 +1,355 @@
 #include "viewer/page.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "console/disk.h"
 #include "console/screen.h"
 #include "console/term.h"
 #include "runtime/runtime.h"
+#include "viewer/chars.h"
 
 namespace Leaflo {
 
-Buffer* buf = nullptr;
-std::int16_t len = 0;
-Line* head = nullptr;
-Line* tail = nullptr;
-Line* top = nullptr;
+Text text{};
+Pos top = 0;
 std::int16_t hoff = 0;
 
 namespace {
 
-// Puts q, whose fields are set, after p. A record is allocated before it is
-// linked, so an exhausted heap never leaves a half-linked list behind.
-void LinkAfter(Line* p, Line* q) {
-  q->next = p->next;
-  q->prev = p;
-  p->next->prev = q;
-  p->next = q;
+constexpr Pos kPageCols = 79;  // columns 0-78; column 79 is never written
+
+char* NewChars(Pos n) {
+  return static_cast<char*>(Runtime::Allocate(static_cast<std::size_t>(n), 1));
 }
 
-// A line feed ends a line, and so does a carriage return that no line feed
-// follows; the line end becomes the line's 0X. Every other control
-// character, the carriage return before a line feed included, becomes a
-// blank. A carriage return as the last byte read ends its line: the line's
-// text is all in the buffer, whatever comes after it in the file. Text
-// after the last line end forms no line.
-void BuildLines() {
-  Buffer& b = *buf;
-  Line* p = head;
-  std::int16_t start = 0;
-  for (std::int16_t i = 0; i < len; ++i) {
-    auto c = static_cast<unsigned char>(b[i]);
-    bool ends = c == '\n' || (c == '\r' && (i + 1 == len || b[i + 1] != '\n'));
-    if (ends) {
-      b[i] = '\0';
-      Line* q = Runtime::New<Line>();
-      q->start = start;
-      q->limit = i;
-      LinkAfter(p, q);
-      p = q;
-      start = static_cast<std::int16_t>(i + 1);
-    } else if (c < ' ') {
-      b[i] = ' ';
+// ---- Reading ----
+
+// Pieces of a file whose length is not known beforehand (a pipe, a
+// device, a file that grows while it is read).
+struct Chunk {
+  Chunk* next = nullptr;
+  char* data = nullptr;
+  Pos size = 0;
+  Pos used = 0;
+};
+
+constexpr Pos kFirstChunk = Pos{64} << 10;
+constexpr Pos kLargestChunk = Pos{16} << 20;
+
+Chunk* NewChunk(Pos size) {
+  auto* c = Runtime::New<Chunk>();
+  c->data = NewChars(size);
+  c->size = size;
+  return c;
+}
+
+// Reads the file to its end. data := its bytes with room for one more
+// behind them; n := their number, or the negative result of a read that
+// failed. A file of known size is read straight into one buffer one byte
+// longer than the file, so that the read which meets the end finds room;
+// anything else is read in growing chunks that are joined at the end.
+void ReadWhole(std::int16_t handle, char*& data, Pos& n) {
+  std::int64_t size = -1;
+  Disk::Size(handle, size);
+  Chunk* first = NewChunk(size >= 0 ? size + 1 : kFirstChunk);
+  Chunk* last = first;
+  Pos total = 0;
+  for (;;) {
+    if (last->used == last->size) {
+      Chunk* c = NewChunk(std::clamp(2 * last->size, kFirstChunk, kLargestChunk));
+      last->next = c;
+      last = c;
     }
+    std::int64_t got = 0;
+    Disk::ReadBlock(
+        {last->data + last->used, static_cast<std::size_t>(last->size - last->used)},
+        handle, got);
+    if (got < 0) {
+      data = first->data;
+      n = got;
+      return;
+    }
+    if (got == 0) break;
+    last->used += got;
+    total += got;
+  }
+  n = total;
+  if (first->used == total && total < first->size) {
+    data = first->data;
+    return;
+  }
+  data = NewChars(total + 1);
+  Pos at = 0;
+  for (const Chunk* c = first; c != nullptr; c = c->next) {
+    std::memcpy(data + at, c->data, static_cast<std::size_t>(c->used));
+    at += c->used;
   }
 }
 
 // The tag and the header's length in front of an Oberon text file.
-constexpr std::int16_t kTagSize = 6;
+constexpr Pos kTagSize = 6;
 
-// The length of the header when the file whose first len bytes stand in
-// buf is an Oberon text file, otherwise 0. Such a file begins with F0h 01h
-// (or 01h F0h) and a 32-bit little-endian length, counted from the start
-// of the file; a length shorter than the tag or longer than the file makes
-// it plain text, and so does a file whose size is unknown.
-std::uint32_t HeaderLength(std::int16_t handle) {
-  if (len < kTagSize) return 0;
-  const Buffer& b = *buf;
-  auto byte = [&b](std::size_t i) {
+// The length of the header when the n bytes of b are an Oberon text file,
+// otherwise 0. Such a file begins with F0h 01h (or 01h F0h) and a 32-bit
+// little-endian length, counted from the start of the file; a length
+// shorter than the tag or longer than the file makes it plain text.
+Pos HeaderLength(const char* b, Pos n) {
+  if (n < kTagSize) return 0;
+  auto byte = [b](std::size_t i) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(b[i]));
   };
   bool tagged =
       (byte(0) == 0xF0 && byte(1) == 0x01) || (byte(0) == 0x01 && byte(1) == 0xF0);
   if (!tagged) return 0;
-  std::uint32_t length = byte(2) | byte(3) << 8 | byte(4) << 16 | byte(5) << 24;
-  std::int64_t size = -1;
-  Disk::Size(handle, size);
-  if (length < kTagSize || size < 0 || length > size) return 0;
+  Pos length = byte(2) | byte(3) << 8 | byte(4) << 16 | byte(5) << 24;
+  if (length < kTagSize || length > n) return 0;
   return length;
 }
 
-// Reads on into buf behind its first n bytes until the buffer is full or
-// the file ends. n := the bytes now in buf, or the negative result of a
-// read that failed.
-void ReadOn(std::int16_t handle, std::int16_t& n) {
-  while (n < kBufSize) {
-    std::int16_t got = 0;
-    Disk::Read(std::span<char>(*buf).subspan(static_cast<std::size_t>(n)), handle,
-               static_cast<std::int16_t>(kBufSize - n), got);
-    if (got < 0) n = got;
-    if (got <= 0) return;
-    n = static_cast<std::int16_t>(n + got);
+// ---- Lines ----
+
+// The line ends of a text being cut, in blocks: every block but the last
+// holds kBlockLines, so that line i's end is found by division. A block
+// takes no more places than the text can still have lines, which keeps
+// the block of a short file short.
+struct Ends {
+  Pos** dir = nullptr;
+  Pos blocks = 0;    // blocks in dir
+  Pos capacity = 0;  // places in dir
+  Pos count = 0;     // ends so far
+  Pos bound = 0;     // the most lines the text can have
+  Pos* free = nullptr;
+  Pos left = 0;  // places left in the last block
+};
+
+void NewBlock(Ends& e) {
+  if (e.blocks == e.capacity) {
+    Pos more = std::max<Pos>(8, 2 * e.capacity);
+    auto** dir = static_cast<Pos**>(
+        Runtime::Allocate(static_cast<std::size_t>(more) * sizeof(Pos*), alignof(Pos*)));
+    std::copy_n(e.dir, e.blocks, dir);
+    e.dir = dir;
+    e.capacity = more;
   }
+  e.left = std::clamp<Pos>(e.bound - e.count, 1, kBlockLines);
+  e.free = static_cast<Pos*>(
+      Runtime::Allocate(static_cast<std::size_t>(e.left) * sizeof(Pos), alignof(Pos)));
+  e.dir[e.blocks++] = e.free;
 }
 
-// Passes over a header of the given length, of which buf holds the first
-// len bytes, and fills buf with the text behind it: up to 32000 bytes
-// counted from the text's start. len := the bytes of text in buf, or
-// negative when a read failed.
-void SkipHeader(std::int16_t handle, std::uint32_t header) {
-  Buffer& b = *buf;
-  std::int16_t n = 0;
-  if (header <= static_cast<std::uint32_t>(len)) {
-    n = static_cast<std::int16_t>(len - static_cast<std::int16_t>(header));
-    std::copy(b.begin() + static_cast<std::ptrdiff_t>(header), b.begin() + len,
-              b.begin());
-  } else {
-    // The header goes on beyond the buffer: read the rest of it and drop it.
-    for (std::uint32_t left = header - static_cast<std::uint32_t>(len); left > 0;) {
-      std::int16_t got = 0;
-      Disk::Read(b, handle,
-                 static_cast<std::int16_t>(std::min<std::uint32_t>(left, kBufSize)), got);
-      if (got <= 0) {  // a failed read, or the file has shrunk since it was opened
-        len = got;
-        return;
-      }
-      left -= static_cast<std::uint32_t>(got);
+inline void AddEnd(Ends& e, Pos at) {
+  if (e.left == 0) NewBlock(e);
+  *e.free++ = at;
+  --e.left;
+  ++e.count;
+}
+
+Pos& EndAt(const Ends& e, Pos i) {
+  return e.dir[i / kBlockLines][i % kBlockLines];
+}
+
+constexpr std::uint64_t kHigh = 0x8080808080808080u;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+
+// The high bit of each byte of w below 20h (a control character).
+std::uint64_t Controls(std::uint64_t w) {
+  return ~(((w & kLow7) + 0x6060606060606060u) | w) & kHigh;
+}
+// The high bit of each byte of w that is 0.
+std::uint64_t Zeros(std::uint64_t w) {
+  return ~(((w & kLow7) + kLow7) | w) & kHigh;
+}
+
+std::uint64_t Word(const char* p) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Eight bytes at a time, where the first byte of a word is its lowest.
+constexpr bool kWords = std::endian::native == std::endian::little;
+
+// A line feed ends a line, and so does a carriage return that no line
+// feed follows (the text's last byte included); the line end becomes the
+// line's 0X. Every other control character, the carriage return before a
+// line feed included, becomes a blank. Bytes from 80h up are left alone.
+// Returns the start of the first word that holds such a byte, or len.
+Pos CutLines(char* b, Pos len, Ends& e) {
+  Pos high = len;
+  auto control = [b, len, &e](Pos j) {
+    char c = b[j];
+    if (c == '\n' || (c == '\r' && (j + 1 == len || b[j + 1] != '\n'))) {
+      b[j] = '\0';
+      AddEnd(e, j);
+    } else {
+      b[j] = ' ';
+    }
+  };
+  Pos i = 0;
+  if constexpr (kWords) {
+    for (; i + 8 <= len; i += 8) {
+      std::uint64_t w = Word(b + i);
+      if (high == len && (w & kHigh) != 0) high = i;
+      for (std::uint64_t m = Controls(w); m != 0; m &= m - 1)
+        control(i + std::countr_zero(m) / 8);
     }
   }
-  ReadOn(handle, n);
-  len = n;
+  for (; i < len; ++i) {
+    auto c = static_cast<unsigned char>(b[i]);
+    if (high == len && c >= 0x80) high = i;
+    if (c < 0x20) control(i);
+  }
+  return high;
+}
+
+void OberonLetters(char* b, Pos from, Pos len) {
+  for (Pos i = from; i < len; ++i)
+    b[i] = static_cast<char>(Chars::FromOberon(static_cast<unsigned char>(b[i])));
+}
+
+// The first line whose end is at or after at.
+Pos FirstEndFrom(const Ends& e, Pos at) {
+  Pos lo = 0, hi = e.count;
+  while (lo < hi) {
+    Pos mid = lo + (hi - lo) / 2;
+    if (EndAt(e, mid) < at) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+// Valid UTF-8 from index from on (before it ASCII alone) becomes one PC
+// character per Unicode character, in place; the ends move with their
+// lines. A byte-order mark at the start of the text is dropped.
+void DecodeUtf8(char* b, Pos& len, Pos from, Ends& e) {
+  Pos r = from, w = from;
+  if (from == 0 && len >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0) r = 3;
+  Pos k = FirstEndFrom(e, from);
+  while (r < len) {
+    auto c = static_cast<unsigned char>(b[r]);
+    if (c >= 0x80) {
+      std::size_t n = Chars::CharLength({b + r, static_cast<std::size_t>(len - r)});
+      b[w++] = static_cast<char>(Chars::FromUnicode(Chars::Decode(b + r, n)));
+      r += static_cast<Pos>(n);
+    } else if (std::uint64_t word = 0;
+               kWords && r + 8 <= len && ((word = Word(b + r)) & kHigh) == 0) {
+      for (std::uint64_t z = Zeros(word); z != 0; z &= z - 1)
+        EndAt(e, k++) = w + std::countr_zero(z) / 8;
+      std::memcpy(b + w, &word, sizeof word);
+      r += 8;
+      w += 8;
+    } else {
+      if (c == 0) EndAt(e, k++) = w;
+      b[w++] = static_cast<char>(c);
+      ++r;
+    }
+  }
+  len = w;
+}
+
+// Turns the characters of t into lines: line ends, control characters,
+// and the bytes from 80h up as the text's kind says (chars.h).
+void BuildLines(Text& t, bool oberon) {
+  Ends e;
+  e.bound = t.len + 1;
+  Pos high = CutLines(t.buf, t.len, e);
+  if (high < t.len) {
+    if (oberon) {
+      OberonLetters(t.buf, high, t.len);
+    } else if (Chars::IsUtf8({t.buf + high, static_cast<std::size_t>(t.len - high)})) {
+      DecodeUtf8(t.buf, t.len, high, e);
+    }
+  }
+  // Text after the last line end is the last line.
+  t.buf[t.len] = '\0';
+  if (t.len > 0 && t.buf[t.len - 1] != '\0') AddEnd(e, t.len);
+  t.count = e.count;
+  t.ends = e.dir;
+}
+
+// A text of lines empty lines (0 or 1) and no characters.
+Text EmptyText(Pos lines) {
+  Text t;
+  t.buf = NewChars(1);
+  t.buf[0] = '\0';
+  Ends e;
+  e.bound = lines;
+  for (Pos i = 0; i < lines; ++i) AddEnd(e, 0);
+  t.count = e.count;
+  t.ends = e.dir;
+  return t;
 }
 
 }  // namespace
 
 bool LoadFile(const char* name) {
+  Chars::Init();
   std::int16_t handle = 0;
   bool result = false;
   Disk::Open(name, handle, 0);
   if (handle == 0) {
     ShowMessage("Cannot find file");
   } else {
-    Disk::Read(*buf, handle, kBufSize, len);
-    if (std::uint32_t header = HeaderLength(handle); header != 0)
-      SkipHeader(handle, header);
-    if (len == 0) {
-      ShowMessage("File is empty");
-    } else {
-      BuildLines();
+    char* data = nullptr;
+    Pos n = 0;
+    ReadWhole(handle, data, n);
+    if (n < 0) {
+      Text t = EmptyText(0);
+      t.len = n;
+      text = t;
       result = true;
+    } else {
+      Pos header = HeaderLength(data, n);
+      Text t;
+      t.buf = data + header;
+      t.len = n - header;
+      BuildLines(t, header != 0);
+      if (t.count == 0) {
+        ShowMessage("File is empty");
+      } else {
+        text = t;
+        result = true;
+      }
     }
     Disk::Close(handle);
   }
-  if (!result) {
-    Line* q = Runtime::New<Line>();
-    LinkAfter(head, q);
-    (*buf)[0] = '\0';
-  }
+  if (!result) text = EmptyText(1);
   return result;
 }
 
 void ShowPage() {
   std::int16_t row = 0;
-  for (Line* p = top; p != tail && row < kPageRows; p = p->next, ++row) {
-    Screen::WriteSpan(*buf, static_cast<std::int16_t>(p->start + hoff), p->limit, row, 0);
+  for (Pos p = top; p < text.count && row < kPageRows; ++p, ++row) {
+    Pos from = LineStart(p) + hoff;
+    Pos n = std::clamp<Pos>(LineLimit(p) - from, 0, kPageCols);
+    std::span<const char> shown;
+    if (n > 0) shown = {text.buf + from, static_cast<std::size_t>(n)};
+    Screen::WriteSpan(shown, 0, static_cast<std::int16_t>(n), row, 0);
   }
-  for (; row < kPageRows; ++row) Screen::WriteSpan(*buf, 0, 0, row, 0);
+  for (; row < kPageRows; ++row) Screen::WriteSpan({}, 0, 0, row, 0);
 }
 
 void PageDown() {
-  // tail has no following record: an empty list keeps top on tail.
-  for (int i = 0; i < 22 && top != tail && top->next != tail; ++i) top = top->next;
+  // With no line at all top stays past the end.
+  for (int i = 0; i < 22 && top + 1 < text.count; ++i) ++top;
   ShowPage();
 }
 
 void PageUp() {
-  for (int i = 0; i < 23 && top->prev != head; ++i) top = top->prev;
+  for (int i = 0; i < 23 && top > 0; ++i) --top;
   ShowPage();
 }
 
-void ShowMessage(std::string_view text) {
+void ShowMessage(std::string_view message) {
   std::int16_t saved = Screen::attr;
   Screen::attr = kInverse;
   Screen::ClearLine(0);
-  Screen::WriteAt(text, 0, 0);
+  Screen::WriteAt(message, 0, 0);
   Screen::ClearLine(1);
   Screen::WriteAt("Press any key to continue", 1, 0);
   char ch = 0;

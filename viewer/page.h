@@ -1,54 +1,63 @@
 // The text of the file being viewed and its page on the screen.
 //
-// LoadFile reads a file whole into buf (of an Oberon text file, the text
-// behind its header) and cuts it into a list of Line records between the
-// markers head and tail; ShowPage draws rows 0-23 from top and hoff;
-// PageDown and PageUp move top by pages. ShowMessage and Ask overlay the
-// top rows until the page is drawn again. The view state below is the
-// current file's; the ring of open files (files.h) swaps it.
+// LoadFile reads a file whole (of an Oberon text file, the text behind its
+// header), turns its bytes into PC characters (chars.h) and cuts the text
+// into lines; ShowPage draws rows 0-23 from top and hoff; PageDown and
+// PageUp move top by pages. ShowMessage and Ask overlay the top rows until
+// the page is drawn again. The view state below is the current file's;
+// the ring of open files (files.h) swaps it.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 namespace Leaflo {
 
-inline constexpr std::int16_t kBufSize = 32000;
+// Positions in a text, lengths and line numbers: wide enough for any file.
+using Pos = std::int64_t;
+
 inline constexpr std::int16_t kPageRows = 24;
 inline constexpr std::int16_t kMaxHoff = 512;
 inline constexpr std::int16_t kPageAttr = 0x1F;  // bright white on blue
 inline constexpr std::int16_t kMonoAttr = 0x07;  // light grey on black
 inline constexpr std::int16_t kInverse = 0x70;   // black on light grey
 
-using Buffer = std::array<char, kBufSize>;
+// The line ends are kept in blocks of this many, so that a text of any
+// length needs no block larger than this and no copy of the ends.
+inline constexpr Pos kBlockLines = 4096;
 
-// One line of the text: buf[start] up to buf[limit - 1]; buf[limit] is the
-// 0X that replaced its line end (a line feed, or a carriage return alone).
-// The markers head and tail stand for no line; tail->next is null and
-// head->prev is never followed.
-struct Line {
-  Line* next = nullptr;
-  Line* prev = nullptr;
-  std::int16_t start = 0;
-  std::int16_t limit = 0;
+// A text cut into lines. Line i holds the characters from LineStart(i) up
+// to LineLimit(i) - 1; the character at LineLimit(i) is 0X (it replaced
+// the line's end), and so is buf[len]. Lines follow each other with their
+// 0X between them. Lines are numbered from 0; count lines in all.
+struct Text {
+  char* buf = nullptr;   // the characters; at least one, the 0X at len
+  Pos len = 0;           // characters in buf, or negative after a failed read
+  Pos count = 0;         // lines
+  Pos** ends = nullptr;  // LineLimit(i) is ends[i / kBlockLines][i % kBlockLines]
 };
 
 // View state of the current file.
-extern Buffer* buf;
-extern std::int16_t len;  // bytes of text in buf, or negative after a failed read
-extern Line* head;
-extern Line* tail;
-extern Line* top;          // the line on row 0; tail only while the list is empty
+extern Text text;
+// The line on row 0, from 0; text.count (past the last line) only while
+// there is no line at all.
+extern Pos top;
 extern std::int16_t hoff;  // characters skipped on the left, 0..kMaxHoff
 
-// Reads the file into buf and builds the line list, which must be empty.
-// Of an Oberon text file the header is passed over, and the 32000 bytes
-// that buf holds count from the start of its text. TRUE when the file
-// opened and gave at least one byte of text; otherwise the user has been
-// told why and the list holds one empty line. Sets neither top nor the
-// page.
+inline Pos LineLimit(Pos i) {
+  return text.ends[i / kBlockLines][i % kBlockLines];
+}
+inline Pos LineStart(Pos i) {
+  return i == 0 ? 0 : LineLimit(i - 1) + 1;
+}
+
+// Reads the whole file, to its end (a pipe or a device too), into a new
+// text; of an Oberon text file the header is passed over. TRUE when the
+// file opened and gave at least one character of text; otherwise the user
+// has been told why and the text holds one empty line. A read that fails
+// gives a text without lines and a negative len (still TRUE). Sets
+// neither top nor the page.
 bool LoadFile(const char* name);
 
 void ShowPage();
@@ -56,7 +65,7 @@ void PageDown();  // forward up to 22 lines, then ShowPage
 void PageUp();    // back up to 23 lines, then ShowPage
 
 // Text on row 0, "Press any key to continue" on row 1; waits for one key.
-void ShowMessage(std::string_view text);
+void ShowMessage(std::string_view message);
 // Prompt on row 0, the cursor behind it; reads one line into answer (at
 // most answer.size() - 1 characters). An empty answer redraws the page.
 void Ask(std::span<char> answer, std::string_view prompt);

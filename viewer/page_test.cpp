@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "viewer/oberon_text_testing.h"
@@ -18,25 +21,29 @@ using V = std::vector<std::string>;
 
 class Page : public ViewerTest {
  protected:
-  // A view state as a newly opened file has it: an empty list.
-  static void Fresh() {
-    Leaflo::buf = Runtime::New<Leaflo::Buffer>();
-    Leaflo::len = 0;
-    Leaflo::tail = Runtime::New<Leaflo::Line>();
-    Leaflo::head = Runtime::New<Leaflo::Line>();
-    Leaflo::head->next = Leaflo::tail;
-    Leaflo::tail->prev = Leaflo::head;
-    Leaflo::top = Leaflo::tail;
-    Leaflo::hoff = 0;
-  }
-
-  void Load(std::string_view text) {
-    Fresh();
-    Write("f", text);
+  void Load(std::string_view bytes) {
+    Write("f", bytes);
     ASSERT_TRUE(Leaflo::LoadFile("f"));
-    Leaflo::top = Leaflo::head->next;
+    Leaflo::top = 0;
   }
 };
+
+// Every line ends in 0X, the next begins right behind it, and the text's
+// own 0X follows its last character.
+void ExpectWellFormed() {
+  const Leaflo::Text& t = Leaflo::text;
+  ASSERT_GE(t.len, 0);
+  EXPECT_EQ(t.buf[t.len], '\0');
+  for (Leaflo::Pos i = 0; i < t.count; ++i) {
+    ASSERT_LE(Leaflo::LineStart(i), Leaflo::LineLimit(i)) << i;
+    ASSERT_LE(Leaflo::LineLimit(i), t.len) << i;
+    ASSERT_EQ(t.buf[Leaflo::LineLimit(i)], '\0') << i;
+  }
+  if (t.count > 0) {
+    EXPECT_TRUE(Leaflo::LineLimit(t.count - 1) == t.len ||
+                Leaflo::LineLimit(t.count - 1) == t.len - 1);
+  }
+}
 
 TEST_F(Page, LineEndsCutTheTextAndControlCharactersBecomeBlanks) {
   struct Case {
@@ -44,60 +51,180 @@ TEST_F(Page, LineEndsCutTheTextAndControlCharactersBecomeBlanks) {
     V lines;
   } cases[] = {
       {"AB\r\nCD\r\n", {"AB ", "CD "}},
-      {"AB\nCD", {"AB"}},  // no line after the last line feed
+      {"AB\nCD", {"AB", "CD"}},  // the text after the last line end is a line
       {"a\tb\x1a\n", {"a b "}},
       {std::string("a\0b\x01\x1f\n", 6), {"a b  "}},
       {"\n\nx\n", {"", "", "x"}},
       {"\x80\xfe\xff \x7f\n", {"\x80\xfe\xff \x7f"}},
-      {"no line feed at all", {}},
+      {"no line end at all", {"no line end at all"}},
+      {"\n", {""}},
+      {" ", {" "}},
       // A carriage return alone ends a line too; before a line feed it is
       // a blank at the line's end.
       {"AB\rCD\r", {"AB", "CD"}},
-      {"AB\rCD", {"AB"}},
+      {"AB\rCD", {"AB", "CD"}},
       {"AB\r\rCD\r\n\r", {"AB", "", "CD ", ""}},
       {"\r\n\r\n\n\r", {" ", " ", "", ""}},
       {"a\n\rb\r\r\nc\n", {"a", "", "b", " ", "c"}},
       {"\n\r\x1c\r\x0d\x0a", {"", "", " ", " "}},
+      {"x\r\n\r", {"x ", ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     Load(c.bytes);
     EXPECT_EQ(Lines(), c.lines);
-    EXPECT_EQ(Leaflo::len, static_cast<std::int16_t>(c.bytes.size()));
-    for (Leaflo::Line* p = Leaflo::head->next; p != Leaflo::tail; p = p->next) {
-      EXPECT_EQ((*Leaflo::buf)[static_cast<std::size_t>(p->limit)], '\0');
-      EXPECT_EQ(p->next->prev, p);
-    }
+    EXPECT_EQ(Leaflo::text.len, static_cast<Leaflo::Pos>(c.bytes.size()));
+    ExpectWellFormed();
     EXPECT_EQ(Row(0), "");  // no message
   }
 }
 
-TEST_F(Page, OnlyTheFirst32000BytesAreSeen) {
-  auto line = [](int i) {
-    std::string n = std::to_string(10000 + i);
-    return std::string(94, 'a') + n;  // 99 characters
+// Line i of a long file: 99 characters that end in its number.
+std::string LongLine(int i) {
+  return std::string(94, 'a') + std::to_string(10000 + i);
+}
+
+// The whole file is read, however long: each of these ends in a last line
+// that the first 32000 bytes do not reach.
+TEST_F(Page, TheWholeFileIsRead) {
+  std::string lines;
+  for (int i = 1; i <= 2000; ++i) lines += LongLine(i) + "\n";  // 200000 bytes
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::size_t count;
+    std::string last;
+  } cases[] = {
+      {"line feeds", lines, 2000, LongLine(2000)},
+      {"no line end at the end", lines + "the end", 2001, "the end"},
+      {"a carriage return and its line feed astride byte 32000",
+       std::string(31999, 'c') + "\r\n" + "last\r", 2, "last"},
+      {"a line across byte 32000", "first\n" + std::string(40000, 'l'), 2,
+       std::string(40000, 'l')},
   };
-  std::string exact;
-  for (int i = 1; i <= 320; ++i) exact += line(i) + "\n";
-  ASSERT_EQ(exact.size(), 32000u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load(c.bytes);
+    EXPECT_EQ(Leaflo::text.len, static_cast<Leaflo::Pos>(c.bytes.size()));
+    V got = Lines();
+    ASSERT_EQ(got.size(), c.count);
+    EXPECT_EQ(got.back(), c.last);
+    ExpectWellFormed();
+  }
+  EXPECT_EQ(Lines()[0], "first");
+}
 
-  // A line feed as byte 32001 does not make one more (empty) line.
-  Load(exact + "\nafter\n");
-  EXPECT_EQ(Leaflo::len, 32000);
-  V lines = Lines();
-  ASSERT_EQ(lines.size(), 320u);
-  EXPECT_EQ(lines.back(), line(320));
+// A pipe has no size: it is read in pieces until its writer closes it,
+// also when the writer is slow.
+TEST_F(Page, APipeIsReadToItsEnd) {
+  std::string lines;
+  for (int i = 1; i <= 2000; ++i) lines += LongLine(i) + "\n";
+  const std::string oberon =
+      oberontest::Header(oberontest::kTagF001, 50) + "MODULE M;\rEND M.";
+  struct Case {
+    std::string bytes;
+    V first;  // the first lines
+    std::size_t count;
+  } cases[] = {
+      {lines + "no line end", {LongLine(1), LongLine(2)}, 2001},
+      {oberon, {"MODULE M;", "END M."}, 2},
+      {"x", {"x"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::thread writer([&c, fd = fds[1]] {
+      for (std::size_t at = 0; at < c.bytes.size(); at += 70001) {
+        std::string_view piece = std::string_view(c.bytes).substr(at, 70001);
+        EXPECT_EQ(write(fd, piece.data(), piece.size()),
+                  static_cast<ssize_t>(piece.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      close(fd);
+    });
+    std::string name = "/dev/fd/" + std::to_string(fds[0]);
+    EXPECT_TRUE(Leaflo::LoadFile(name.c_str()));
+    writer.join();
+    close(fds[0]);
+    V got = Lines();
+    ASSERT_EQ(got.size(), c.count);
+    EXPECT_EQ(V(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(c.first.size())),
+              c.first);
+    ExpectWellFormed();
+  }
+  EXPECT_EQ(Lines().back(), "x");
+}
 
-  // A line cut at byte 32000 is not shown, nor anything behind it.
-  Load("first\n" + exact);
-  lines = Lines();
-  ASSERT_EQ(lines.size(), 320u);
-  EXPECT_EQ(lines.front(), "first");
-  EXPECT_EQ(lines.back(), line(319));
+// A file whose size the system gives as 0 still shows what it holds.
+TEST_F(Page, AFileOfUnknownSizeIsReadToItsEnd) {
+  ASSERT_TRUE(Leaflo::LoadFile("/proc/self/status"));
+  V got = Lines();
+  ASSERT_GT(got.size(), 10u);
+  EXPECT_EQ(got[0].substr(0, 5), "Name:");
+  ExpectWellFormed();
+}
+
+// What the bytes of a file mean is decided once, for the whole file.
+TEST_F(Page, AValidUtf8FileShowsOneCellPerCharacter) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    V lines;
+  } cases[] = {
+      {"letters in the PC's set", Utf8(U"Größe é\nàß\n"), {Pc(U"Größe é"), Pc(U"àß")}},
+      {"characters outside it", Utf8(U"€ 5 ✓ 😀 \u0085"), {"\xFE 5 \xFE \xFE \xFE"}},
+      {"box drawing and Greek", Utf8(U"╔═╗ αβπ Ω"), {Pc(U"╔═╗ αβπ Ω")}},
+      {"picture characters", Utf8(U"é☺♥♪⌂\u00A0"), {"\x82\x01\x03\x0D\x7F\xFF"}},
+      {"control characters and line ends",
+       Utf8(U"é\tx\r\ny\rz\x01\n"),
+       {"\x82 x ", "y", "z "}},
+      {"a byte-order mark is passed over", bom + "abc\n", {"abc"}},
+      {"a byte-order mark before letters", bom + Utf8(U"é\n"), {"\x82"}},
+      {"one later is no letter", Utf8(U"é") + bom, {"\x82\xFE"}},
+      // Not UTF-8: every byte is a PC character.
+      {"a Latin-1 letter", "caf\xE9\n", {"caf\xE9"}},
+      {"a PC file", "\x82t\x82 \xC9\xCD\xBB\n", {"\x82t\x82 \xC9\xCD\xBB"}},
+      {"a cut sequence at the end", Utf8(U"é") + "\xC3", {"\xC3\xA9\xC3"}},
+      {"an overlong sequence", Utf8(U"é") + "\xC0\xAF", {"\xC3\xA9\xC0\xAF"}},
+      {"a surrogate", Utf8(U"é") + "\xED\xA0\x80", {"\xC3\xA9\xED\xA0\x80"}},
+      {"beyond U+10FFFF", Utf8(U"é") + "\xF4\x90\x80\x80", {"\xC3\xA9\xF4\x90\x80\x80"}},
+      {"a lone continuation byte", Utf8(U"é") + "\xA9", {"\xC3\xA9\xA9"}},
+      {"a byte-order mark before bad bytes", bom + "\xFF", {"\xEF\xBB\xBF\xFF"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load(c.bytes);
+    EXPECT_EQ(Lines(), c.lines);
+    ExpectWellFormed();
+  }
+}
+
+// Cut, offset and counted by characters: a line of 100 two-byte letters
+// fills the 79 columns, and an offset of 50 leaves 50 of them.
+TEST_F(Page, AUtf8LineIsCutAndOffsetByCharacters) {
+  std::u32string letters;
+  for (int i = 0; i < 100; ++i) letters += static_cast<char32_t>(U'à' + i % 8);
+  std::string ascii(200, 'a');
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += ascii + Utf8(letters) + "\n";
+  Load(bytes);
+  ASSERT_EQ(Leaflo::text.count, 300);
+  EXPECT_EQ(Leaflo::text.len, 300 * 301);
+  ExpectWellFormed();
+  std::string pc = ascii + Pc(letters);
+  for (std::int16_t off : {0, 200, 250, 300}) {
+    SCOPED_TRACE(off);
+    Leaflo::hoff = off;
+    Leaflo::top = 299;
+    Leaflo::ShowPage();
+    EXPECT_EQ(Row(0), pc.substr(static_cast<std::size_t>(off), 79));
+  }
 }
 
 // Line i of an Oberon text of 99-character lines: the first holds an
-// embedded object (1CX) and umlauts of the Oberon systems (80X-96X).
+// embedded object (1CX) and letters of the Oberon systems (80X-96X).
 std::string OberonLine(int i) {
   if (i > 1) return std::string(94, 'o') + std::to_string(10000 + i);
   std::string l = "MODULE Text; (* \x1c \x80\x83\x96 *)";
@@ -111,32 +238,43 @@ TEST_F(Page, AnOberonTextFileShowsItsTextFromTheHeadersEnd) {
   std::vector<std::string> lines;
   for (int i = 1; i <= 400; ++i) lines.push_back(OberonLine(i));
   const std::string longText = oberontest::CrLines(lines);  // 40000 bytes
-  V window(lines.begin(), lines.begin() + 320);             // its first 32000
-  window[0][16] = ' ';                                      // the embedded object
+  V shownLines = lines;
+  shownLines[0] = "MODULE Text; (*   " + Pc(U"Ääß") + " *)";
+  shownLines[0].resize(99, '-');
   const std::string shortText = "MODULE M;\r\x1c\r\x84\x95 END M.\r(* no line end *)";
-  const V shortLines = {"MODULE M;", " ", "\x84\x95 END M."};
+  const V shortLines = {"MODULE M;", " ", Pc(U"öñ END M."), "(* no line end *)"};
   struct Case {
     std::string tag;
     std::uint32_t header;
     const std::string& text;
     const V& lines;
   } cases[] = {
-      {kTagF001, 6, longText, window},     {kTag01F0, 6, longText, window},
-      {kTagF001, 64, longText, window},    {kTag01F0, 64, shortText, shortLines},
-      {kTagF001, 5000, longText, window},  {kTagF001, 31999, longText, window},
-      {kTag01F0, 32000, longText, window}, {kTagF001, 32001, shortText, shortLines},
-      {kTagF001, 70000, longText, window}, {kTag01F0, 70000, shortText, shortLines},
+      {kTagF001, 6, longText, shownLines},     {kTag01F0, 6, longText, shownLines},
+      {kTagF001, 64, longText, shownLines},    {kTag01F0, 64, shortText, shortLines},
+      {kTagF001, 5000, longText, shownLines},  {kTagF001, 31999, longText, shownLines},
+      {kTag01F0, 32000, longText, shownLines}, {kTagF001, 32001, shortText, shortLines},
+      {kTagF001, 70000, longText, shownLines}, {kTag01F0, 70000, shortText, shortLines},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "header " << c.header << " text " << c.text.size()
                                     << (c.tag == kTagF001 ? " F0 01" : " 01 F0"));
     Load(oberontest::Header(c.tag, c.header) + c.text);
-    EXPECT_EQ(Leaflo::len,
-              static_cast<std::int16_t>(std::min<std::size_t>(c.text.size(), 32000)));
+    EXPECT_EQ(Leaflo::text.len, static_cast<Leaflo::Pos>(c.text.size()));
     EXPECT_EQ(Lines(), c.lines);
+    ExpectWellFormed();
     Leaflo::ShowPage();
     EXPECT_EQ(Row(0), c.lines[0].substr(0, 79));
   }
+}
+
+// Each of the 23 letters, and the bytes around them, which stay PC
+// characters; an Oberon text is never taken as UTF-8.
+TEST_F(Page, AnOberonTextShowsTheOberonLetters) {
+  std::string bytes;
+  for (int b = 0x7E; b <= 0x98; ++b) bytes += static_cast<char>(b);
+  Load(oberontest::Header(oberontest::kTagF001, 40) + bytes + "\r" + Utf8(U"é"));
+  EXPECT_EQ(Lines(),
+            (V{"~\x7f" + Pc(U"ÄÖÜäöüâêîôûàèìòùéëïçáñß") + "\x97\x98", "\xC3\xA9"}));
 }
 
 TEST_F(Page, ATagWithAnImpossibleLengthIsPlainText) {
@@ -165,34 +303,12 @@ TEST_F(Page, ATagWithAnImpossibleLengthIsPlainText) {
   }
 }
 
-// The window's last byte is a carriage return: whatever follows it in the
-// file, the line it ends lies whole in the buffer and is shown.
-TEST_F(Page, ACarriageReturnAsTheLastByteReadEndsItsLine) {
-  std::string lines;
-  for (int i = 1; i <= 319; ++i)
-    lines += std::string(95, 'c') + std::to_string(1000 + i) + "\r";
-  std::string last = std::string(95, 'c') + "last";
-  std::string window = lines + last + "\r";
-  ASSERT_EQ(window.size(), 32000u);
-  for (std::string after : {"", "\n", "\nnext\r", "next\r\n", "\r"}) {
-    SCOPED_TRACE(testing::PrintToString(after));
-    Load(window + after);
-    EXPECT_EQ(Leaflo::len, 32000);
-    V got = Lines();
-    ASSERT_EQ(got.size(), 320u);
-    EXPECT_EQ(got[0], std::string(95, 'c') + "1001");
-    EXPECT_EQ(got.back(), last);
-  }
-  // A window that a line feed ends, as before.
-  Load(lines + last + "\n\r");
-  EXPECT_EQ(Lines().size(), 320u);
-  EXPECT_EQ(Lines().back(), last);
-}
-
 TEST_F(Page, FailedLoadsSayWhyWaitForOneWholeKeyAndLeaveOneEmptyLine) {
   Write("empty", "");
   // An Oberon text file with a header and nothing behind it.
   Write("header", oberontest::Header(oberontest::kTagF001, 60));
+  // UTF-8 with no character but its byte-order mark.
+  Write("mark", "\xEF\xBB\xBF");
   ASSERT_EQ(mkdir("dir", 0755), 0);
   struct Case {
     const char* name;
@@ -201,11 +317,10 @@ TEST_F(Page, FailedLoadsSayWhyWaitForOneWholeKeyAndLeaveOneEmptyLine) {
   } cases[] = {
       {"missing", "k", "Cannot find file"}, {"empty", Ext(Term::kF1), "File is empty"},
       {"header", "h", "File is empty"},     {"dir", Ext(Term::kUp), "Cannot find file"},
-      {"", "\r", "Cannot find file"},
+      {"", "\r", "Cannot find file"},       {"mark", "m", "File is empty"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Fresh();
     Headless::QueueKeys(c.key + "z");
     EXPECT_FALSE(Leaflo::LoadFile(c.name));
     EXPECT_EQ(Row(0), c.message);
@@ -217,21 +332,26 @@ TEST_F(Page, FailedLoadsSayWhyWaitForOneWholeKeyAndLeaveOneEmptyLine) {
     EXPECT_EQ(Attr(0, 79), kPageAttr);  // ClearLine leaves column 79
     EXPECT_EQ(Screen::attr, kPageAttr);
     EXPECT_EQ(Lines(), V{""});
-    EXPECT_EQ((*Leaflo::buf)[0], '\0');
+    EXPECT_EQ(Leaflo::text.buf[0], '\0');
     char next = 0;
     Term::ReadKey(next);
     EXPECT_EQ(next, 'z');
   }
 }
 
+// Without any line, top stays past the end, and every page is blank.
 TEST_F(Page, AFailedReadGivesABlankPageWithoutMessage) {
-  Fresh();
   // Reading the process's memory at offset 0 fails.
   EXPECT_TRUE(Leaflo::LoadFile("/proc/self/mem"));
-  EXPECT_LT(Leaflo::len, 0);
+  EXPECT_LT(Leaflo::text.len, 0);
   EXPECT_EQ(Lines(), V{});
-  Leaflo::top = Leaflo::head->next;
+  Leaflo::top = 0;
   Leaflo::ShowPage();
+  EXPECT_EQ(PageRows(), V(24, ""));
+  Leaflo::PageDown();
+  EXPECT_EQ(Leaflo::top, 0);
+  Leaflo::PageUp();
+  EXPECT_EQ(Leaflo::top, 0);
   EXPECT_EQ(PageRows(), V(24, ""));
 }
 
@@ -291,16 +411,6 @@ TEST_F(Page, PageDownMoves22LinesAndPageUp23) {
       EXPECT_EQ(Row(r), n <= 30 ? "line " + std::to_string(n) : "") << r;
     }
   }
-}
-
-TEST_F(Page, AnEmptyListKeepsTopOnTail) {
-  Load("text without a line feed");
-  ASSERT_EQ(Leaflo::top, Leaflo::tail);
-  Leaflo::PageDown();
-  EXPECT_EQ(Leaflo::top, Leaflo::tail);
-  Leaflo::PageUp();
-  EXPECT_EQ(Leaflo::top, Leaflo::tail);
-  EXPECT_EQ(PageRows(), V(24, ""));
 }
 
 TEST_F(Page, AMessageOverlaysTwoRowsUntilThePageIsDrawn) {

@@ -1,42 +1,56 @@
 #include "viewer/search.h"
 
-#include <cstdint>
 #include <cstring>
+#include <string_view>
 
+#include "viewer/chars.h"
 #include "viewer/page.h"
 
 namespace Leaflo {
 
 Pattern pattern{};
 
+namespace {
+
+// The first line from `from` on whose end is at or after at.
+Pos LineAt(Pos from, Pos at) {
+  Pos lo = from, hi = text.count;
+  while (lo < hi) {
+    Pos mid = lo + (hi - lo) / 2;
+    if (LineLimit(mid) < at) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+}  // namespace
+
 void Search(bool again) {
   Pattern s{};
-  Line* p = nullptr;
+  Pos p = 0;
   if (again) {
     s = pattern;
-    // An empty list has top on tail, which has no following record.
-    p = top == tail ? tail : top->next;
+    // With no line at all top is past the end, and so is the line after it.
+    p = top < text.count ? top + 1 : text.count;
   } else {
     Ask(s, "Search for:");
     s.back() = '\0';
-    p = head->next;
+    Chars::TypedToPc(s);
+    p = 0;
   }
-  std::int16_t k = p->start;
-  auto n = static_cast<std::int16_t>(strnlen(s.data(), s.size() - 1));
+  std::size_t n = strnlen(s.data(), s.size() - 1);
   if (n > 0) {
     pattern = s;
-    const Buffer& b = *buf;
-    while (p != tail) {
-      if (k + n > p->limit) {
-        p = p->next;
-        k = p->start;
-      } else if (std::memcmp(&b[static_cast<std::size_t>(k)], s.data(),
-                             static_cast<std::size_t>(n)) == 0) {
-        top = p;
-        break;
-      } else {
-        ++k;
-      }
+    // A line's 0X matches no character of the text, so a match found in
+    // the rest of the text lies within one line.
+    if (p < text.count) {
+      Pos from = LineStart(p);
+      std::string_view rest(text.buf + from, static_cast<std::size_t>(text.len - from));
+      if (std::size_t at = rest.find({s.data(), n}); at != std::string_view::npos)
+        top = LineAt(p, from + static_cast<Pos>(at));
     }
   }
   ShowPage();

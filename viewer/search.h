@@ -3,8 +3,10 @@
 // Search(false) asks for a text and looks from the first line of the file;
 // Search(true) looks again for the last text, from the line below the top
 // line. A line that holds the text becomes top; the page is drawn in every
-// case. The match is exact, byte for byte, within one line, and does not
-// wrap round to the start.
+// case. The typed text is taken as UTF-8 when it is valid UTF-8 (chars.h),
+// so that it finds the characters of the file as they are shown. The match
+// is exact, character for character, within one line, and does not wrap
+// round to the start.
 #pragma once
 
 #include <array>

@@ -13,19 +13,19 @@ using namespace viewtest;
 
 // Line 3 ends in "ab" and line 4 begins with "c": a match never spans lines.
 const char kText[] =
-    "first line\n"         // 1
-    "nothing here\n"       // 2
-    "ends with ab\n"       // 3
-    "c starts this one\n"  // 4
-    "xxABCxx\n"            // 5
-    "plain\n"              // 6
-    "a\tb tab\n"           // 7
-    "trailing blank\r\n"   // 8
-    "yyabcyy abc\n"        // 9
-    "filler\n"             // 10
-    "ends in abc\n"        // 11
-    "last\n"               // 12
-    "abc after the last line feed";
+    "first line\n"                  // 1
+    "nothing here\n"                // 2
+    "ends with ab\n"                // 3
+    "c starts this one\n"           // 4
+    "xxABCxx\n"                     // 5
+    "plain\n"                       // 6
+    "a\tb tab\n"                    // 7
+    "trailing blank\r\n"            // 8
+    "yyabcyy abc\n"                 // 9
+    "filler\n"                      // 10
+    "ends in abc\n"                 // 11
+    "last\n"                        // 12
+    "abc after the last line end";  // 13
 
 void SetPattern(const std::string& s) {
   Leaflo::pattern = {};
@@ -50,12 +50,12 @@ TEST_F(Search, FindsTheFirstLineHoldingTheTextExactly) {
       {"first line itself", 6, "", "/first\r", 1, "first"},
       {"blank matches a tab", 1, "", "/a b\r", 7, "a b"},
       {"at the line's very end", 1, "", "/blank \r", 8, "blank "},
-      {"not after the last line feed", 4, "", "/after\r", 4, "after"},
+      {"the last line, without a line end", 4, "", "/after\r", 13, "after"},
       {"not found", 4, "x", "/nowhere\r", 4, "nowhere"},
       {"again skips the rest of the top line", 9, "abc", "\\", 11, "abc"},
-      {"again finds nothing further", 11, "abc", "\\", 11, "abc"},
+      {"again reaches the last line", 11, "abc", "\\", 13, "abc"},
       {"again does not wrap", 9, "ABC", "\\", 9, "ABC"},
-      {"again on the last line", 12, "abc", "\\", 12, "abc"},
+      {"again on the last line", 13, "abc", "\\", 13, "abc"},
       {"empty answer keeps the text", 4, "abc", "/\r\\", 9, "abc"},
       {"again with no text", 3, "", "\\", 3, ""},
       {"cut to 39 characters", 2, "", "/" + std::string(45, 'w') + "\r", 2,
@@ -77,12 +77,60 @@ TEST_F(Search, FindsTheFirstLineHoldingTheTextExactly) {
 }
 
 TEST_F(Search, AFileWithoutLinesFindsNothing) {
-  ASSERT_TRUE(Open("t", "abc but no line feed"));
-  ASSERT_EQ(Leaflo::top, Leaflo::tail);
+  // Reading the process's memory at offset 0 fails: no lines.
+  ASSERT_TRUE(Open("/proc/self/mem"));
+  ASSERT_EQ(Leaflo::text.count, 0);
   SetPattern("abc");
   Press("\\/abc\r\\");
-  EXPECT_EQ(Leaflo::top, Leaflo::tail);
+  EXPECT_EQ(Leaflo::top, 0);
   EXPECT_EQ(PageRows(), std::vector<std::string>(24, ""));
+}
+
+// The whole file is searched: text near the end of 200 KB, and in a last
+// line without a line end.
+TEST_F(Search, FindsTextToTheEndOfALongFile) {
+  std::string text = Numbered(20000) + "needle at the end";
+  ASSERT_GT(text.size(), 200000u);
+  text.replace(text.find("line 19990\n"), 10, "needle 19990");
+  ASSERT_TRUE(Open("long", text));
+  Press("/needle\r");
+  EXPECT_EQ(TopNumber(), 19990);
+  EXPECT_EQ(Row(0), "needle 19990");
+  Press("\\");
+  EXPECT_EQ(TopNumber(), 20001);
+  EXPECT_EQ(Row(0), "needle at the end");
+}
+
+// The typed text finds the characters that the page shows, typed in UTF-8
+// or as PC characters.
+TEST_F(Search, ATypedUtf8TextFindsTheSameCharacters) {
+  std::string text;
+  for (int i = 1; i <= 12; ++i) {
+    text += Utf8(i == 5   ? U"die Größe ☺ €"
+                 : i == 9 ? U"größer als ☺ ✓"
+                          : U"nichts") +
+            "\n";
+  }
+  ASSERT_TRUE(Open("u", text));
+  struct Case {
+    std::string typed;
+    int found;
+    std::string pattern;
+  } cases[] = {
+      {Utf8(U"größe"), 9, Pc(U"größe")},
+      {Utf8(U"Größe"), 5, Pc(U"Größe")},
+      {Pc(U"größe"), 9, Pc(U"größe")},  // PC characters as they are
+      {Utf8(U"als ☺"), 9, "als \x01"},
+      // 25 letters of two bytes: 39 bytes fit, and the cut letter is dropped.
+      {Utf8(std::u32string(25, U'ö')), 1, Pc(std::u32string(19, U'ö'))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    SetTop(1);
+    Press("/" + c.typed + "\r");
+    EXPECT_EQ(TopNumber(), c.found);
+    EXPECT_EQ(std::string(Leaflo::pattern.data()), c.pattern);
+  }
 }
 
 }  // namespace

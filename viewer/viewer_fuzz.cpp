@@ -6,15 +6,15 @@
 // abort from a check) is a fault.
 //
 // Input: byte 0 holds flags (bit 0: a monochrome display; bit 1: repeat
-// the file's bytes past the 32000 that are read; bits 2-4: n, each
-// extended key of the script counts 2^n times, so that short inputs reach
-// far into a file and to the offset's limit); bytes 1 and 2 the file's
-// length L, low byte first; then L bytes of the file; the rest is the key
-// script. In the script, 0 and the byte after it are one extended key; "/"
-// takes the bytes up to Enter as the text typed at the prompt; N and n take
-// one byte that picks the name typed at the prompt from a fixed list (never
-// a path outside the fuzzer's own directory) and, when that file cannot be
-// shown, the key that its message waits for.
+// the file's bytes up to 40000, so that short inputs make long files;
+// bits 2-4: n, each extended key of the script counts 2^n times, so that
+// short inputs reach far into a file and to the offset's limit); bytes 1
+// and 2 the file's length L, low byte first; then L bytes of the file; the
+// rest is the key script. In the script, 0 and the byte after it are one
+// extended key; "/" takes the bytes up to Enter as the text typed at the
+// prompt; N and n take one byte that picks the name typed at the prompt
+// from a fixed list (never a path outside the fuzzer's own directory) and,
+// when that file cannot be shown, the key that its message waits for.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,7 @@
 #include "console/screen.h"
 #include "console/term.h"
 #include "parms/parms.h"
+#include "platform/cp437.h"
 #include "runtime/runtime.h"
 #include "viewer/driver.h"
 #include "viewer/files.h"
@@ -40,7 +43,7 @@
 
 namespace {
 
-using Leaflo::Line;
+using Leaflo::Pos;
 
 constexpr std::size_t kRepeatTo = 40000;
 // Each opening costs a buffer, and a search a pass over the text: bounded,
@@ -59,10 +62,14 @@ void Check(bool ok, const char* what) {
 // The fuzzer's directory, relative to where it runs (so that titles
 // differ within their 12 characters), and the files in it.
 struct Files {
-  std::string dir, text, copy, lines, empty, missing;
+  std::string dir, text, copy, lines, utf8, empty, missing;
 };
 
 const char kLinesText[] = "line 1\nline\t2\r\nline 3\n\n\x1a\n";
+// "Größe", a tab, "☺ €", CR LF, "Ωmega" in UTF-8, without a last line end.
+const char kUtf8Text[] =
+    "Gr\xC3\xB6\xC3\x9F"
+    "e\t\xE2\x98\xBA \xE2\x82\xAC\r\n\xCE\xA9mega";
 
 void WriteFile(const std::string& path, std::string_view bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -80,16 +87,20 @@ const Files& TheFiles() {
     f->text = f->dir + "/text";
     f->copy = f->dir + "/copy.of.the.text";
     f->lines = f->dir + "/lines";
+    f->utf8 = f->dir +
+              "/gr\xC3\xB6\xC3\x9F"
+              "e";
     f->empty = f->dir + "/empty";
     f->missing = f->dir + "/void";
     mkdir(f->dir.c_str(), 0700);
     WriteFile(f->text, "");
     WriteFile(f->lines, kLinesText);
+    WriteFile(f->utf8, kUtf8Text);
     WriteFile(f->empty, "");
     symlink("text", f->copy.c_str());
     std::atexit([] {
       const Files& g = TheFiles();
-      for (const std::string* p : {&g.text, &g.copy, &g.lines, &g.empty}) {
+      for (const std::string* p : {&g.text, &g.copy, &g.lines, &g.utf8, &g.empty}) {
         unlink(p->c_str());
       }
       rmdir(g.dir.c_str());
@@ -123,21 +134,24 @@ const std::vector<Choice>& Choices() {
         {f.copy, Outcome::kLines, {}},
         {"/proc/self/mem", Outcome::kReadFails, {}},  // EIO at offset 0
         {f.dir + "/" + std::string(90, 'L'), Outcome::kMessage, {}},
+        {f.utf8, Outcome::kLines, kUtf8Text},
     };
   }();
   return choices;
 }
 
-// The model of one open file: its records as the viewer made them, and
-// the view that the commands should have left.
+// The model of one open file: which text the viewer made for it, the
+// lines that text should hold, and the view that the commands should have
+// left.
 struct View {
   std::string name;
-  Leaflo::Buffer* buf = nullptr;
-  Line* head = nullptr;
-  Line* tail = nullptr;
-  Line* top = nullptr;
+  std::string title;
+  const char* buf = nullptr;  // tells the texts apart
+  std::vector<std::string> lines;
+  Pos top = 0;
   std::int16_t hoff = 0;
   std::string pattern;
+  Pos Count() const { return static_cast<Pos>(lines.size()); }
 };
 
 struct Model {
@@ -171,84 +185,193 @@ std::string Typed(std::string_view keys, std::size_t limit) {
   return s;
 }
 
-std::string_view TextOf(const View& v, const Line* p) {
-  return {&(*v.buf)[static_cast<std::size_t>(p->start)],
-          static_cast<std::size_t>(p->limit - p->start)};
+// The characters of s read as UTF-8, one at a time, or nothing when s is
+// not valid UTF-8.
+std::optional<std::u32string> Utf8Chars(std::string_view s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    auto b = static_cast<unsigned char>(s[i]);
+    std::size_t n = b < 0x80   ? 1
+                    : b < 0xC0 ? 0
+                    : b < 0xE0 ? 2
+                    : b < 0xF0 ? 3
+                    : b < 0xF8 ? 4
+                               : 0;
+    if (n == 0 || i + n > s.size()) return std::nullopt;
+    char32_t c = n == 1 ? b : b & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+      auto t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) return std::nullopt;
+      c = c << 6 | (t & 0x3F);
+    }
+    // No longer than needed, no surrogate, nothing beyond U+10FFFF.
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return std::nullopt;
+    out += c;
+    i += n;
+  }
+  return out;
 }
 
-// The first line from p on that holds s, or null.
-Line* Find(const View& v, Line* p, const std::string& s) {
-  for (; p != v.tail; p = p->next) {
-    if (TextOf(v, p).find(s) != std::string_view::npos) return p;
+// Valid UTF-8 with a character of two or more bytes.
+std::optional<std::u32string> Utf8Text(std::string_view s) {
+  auto chars = Utf8Chars(s);
+  if (chars && chars->size() < s.size()) return chars;
+  return std::nullopt;
+}
+
+// The PC character that shows c: its byte in the screen's glyph table (the
+// picture characters 01h-1Fh and 7Fh among them), or the small square.
+char PcChar(char32_t c) {
+  static const std::map<char32_t, unsigned char> bytes = [] {
+    std::map<char32_t, unsigned char> m;
+    for (int b = 1; b < 256; ++b) {
+      m.emplace(Cp437::ToUnicode(static_cast<unsigned char>(b)),
+                static_cast<unsigned char>(b));
+    }
+    return m;
+  }();
+  if (c < 0x80) return static_cast<char>(c);
+  auto it = bytes.find(c);
+  return static_cast<char>(it != bytes.end() ? it->second : 0xFE);
+}
+
+std::string PcChars(std::u32string_view chars) {
+  std::string s;
+  for (char32_t c : chars) s += PcChar(c);
+  return s;
+}
+
+// A typed text as the viewer takes it: UTF-8 when it is valid UTF-8 once
+// a last character that the array cut short is dropped; its bytes
+// otherwise.
+std::string TypedText(const std::string& typed) {
+  if (auto chars = Utf8Text(typed)) return PcChars(*chars);
+  for (std::size_t cut = 1; cut <= 3 && cut <= typed.size(); ++cut) {
+    std::string rest = typed.substr(typed.size() - cut);
+    if ((static_cast<unsigned char>(rest[0]) & 0xC0) == 0x80) continue;
+    if (static_cast<unsigned char>(rest[0]) < 0xC0) break;  // no lead byte
+    // The cut bytes must begin some valid character.
+    bool begins = false;
+    for (std::size_t more = 1; more <= 3 && !begins; ++more) {
+      for (int t = 0x80; t < 0xC0 && !begins; ++t) {
+        std::string whole = rest + static_cast<char>(t) + std::string(more - 1, '\x80');
+        auto one = Utf8Chars(whole);
+        begins = one.has_value() && one->size() == 1;
+      }
+    }
+    if (!begins) break;
+    if (auto chars = Utf8Text(typed.substr(0, typed.size() - cut)))
+      return PcChars(*chars);
+    break;
   }
-  return nullptr;
+  return typed;
 }
 
 // The text that the viewer takes from a file: of an Oberon text file (a
 // tag, F0h 01h or 01h F0h, and a little-endian length from 6 up to the
-// file's size) what follows the header, of any other file all of it; of
-// either the first 32000 bytes.
-std::string_view FileText(std::string_view bytes) {
+// file's size) what follows the header, of any other file all of it.
+std::string_view FileText(std::string_view bytes, bool& oberon) {
+  oberon = false;
   if (bytes.size() >= 6) {
     auto at = [bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     bool tagged = (at(0) == 0xF0 && at(1) == 0x01) || (at(0) == 0x01 && at(1) == 0xF0);
     std::uint32_t length = 0;
     for (std::size_t i = 5; i >= 2; --i) length = length << 8 | at(i);
-    if (tagged && length >= 6 && length <= bytes.size()) bytes.remove_prefix(length);
+    if (tagged && length >= 6 && length <= bytes.size()) {
+      bytes.remove_prefix(length);
+      oberon = true;
+    }
   }
-  return bytes.substr(0, Leaflo::kBufSize);
+  return bytes;
+}
+
+// A character of a text: its code (the byte, or the Unicode character of
+// UTF-8) and the PC character that shows it.
+struct Char {
+  char32_t code;
+  char pc;
+};
+
+// The characters of a file's text, read as its kind says.
+std::vector<Char> TextChars(std::string_view bytes) {
+  bool oberon = false;
+  std::string_view text = FileText(bytes, oberon);
+  std::vector<Char> chars;
+  if (auto utf8 = oberon ? std::nullopt : Utf8Text(text)) {
+    std::u32string_view u = *utf8;
+    if (!u.empty() && u[0] == 0xFEFF) u.remove_prefix(1);  // the byte-order mark
+    for (char32_t c : u) chars.push_back({c, PcChar(c)});
+    return chars;
+  }
+  static const char32_t kLetters[] = U"ÄÖÜäöüâêîôûàèìòùéëïçáñß";
+  for (char c : text) {
+    auto b = static_cast<unsigned char>(c);
+    chars.push_back(
+        {b, oberon && b >= 0x80 && b <= 0x96 ? PcChar(kLetters[b - 0x80]) : c});
+  }
+  return chars;
 }
 
 // The lines of a text: each ends at a line feed, or at a carriage return
-// that no line feed follows (the text's last byte included); every other
-// control character is a blank.
-std::vector<std::string> ExpectedLines(std::string_view text) {
+// that no line feed follows (the text's last character included); every
+// other control character is a blank; the characters after the last line
+// end are the last line.
+std::vector<std::string> ExpectedLines(const std::vector<Char>& text) {
   std::vector<std::string> lines;
   std::string line;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+    char32_t c = text[i].code;
+    if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1].code != '\n'))) {
       lines.push_back(line);
       line.clear();
     } else {
-      line += c < 0x20 ? ' ' : text[i];
+      line += c < 0x20 ? ' ' : text[i].pc;
     }
   }
+  if (!line.empty()) lines.push_back(line);
   return lines;
 }
 
-// A file just opened: its line list is whole and holds what the file says
-// (one empty line after a message, none after a failed read), and the view
-// starts on line 1.
+std::string Title(const std::string& name) {
+  std::string t = TypedText(name).substr(0, 12);
+  t.resize(12, ' ');
+  return t;
+}
+
+// A file just opened: its text holds what the file says (one empty line
+// after a message, none after a failed read), every line ends in 0X, and
+// the view starts on line 1.
 void Opened(Model& m, const std::string& name, Outcome outcome, std::string_view bytes) {
-  View v{name, Leaflo::buf, Leaflo::head, Leaflo::tail, Leaflo::head->next, 0, {}};
+  const Leaflo::Text& t = Leaflo::text;
+  View v{name, Title(name), t.buf, {}, 0, 0, {}};
   for (const View& other : m.ring)
-    Check(other.buf != v.buf, "each file has its own buffer");
-  std::vector<std::string> want;
+    Check(other.buf != v.buf, "each file has its own text");
   switch (outcome) {
-    case Outcome::kLines:
-      want = ExpectedLines(FileText(bytes));
-      Check(Leaflo::len == static_cast<std::int16_t>(FileText(bytes).size()),
-            "len is the text's length in the buffer");
+    case Outcome::kLines: {
+      std::vector<Char> chars = TextChars(bytes);
+      v.lines = ExpectedLines(chars);
+      Check(t.len == static_cast<Pos>(chars.size()), "len is the text's length");
       break;
+    }
     case Outcome::kMessage:
-      want = {""};
+      v.lines = {""};
       break;
     case Outcome::kReadFails:
-      Check(Leaflo::len < 0, "a failed read gives a negative len");
+      Check(t.len < 0, "a failed read gives a negative len");
       break;
   }
-  Check(v.head->next->prev == v.head && v.tail->next == nullptr, "the markers");
-  std::size_t i = 0;
-  for (Line* p = v.head->next; p != v.tail; p = p->next, ++i) {
-    Check(i < want.size(), "no more lines than line ends");
-    Check(p->next->prev == p, "the list is linked both ways");
-    Check(p->start >= 0 && p->start <= p->limit && p->limit < Leaflo::kBufSize,
-          "a line lies in the buffer");
-    Check((*v.buf)[static_cast<std::size_t>(p->limit)] == '\0', "a line ends in 0X");
-    Check(TextOf(v, p) == want[i], "a line holds its text");
+  Check(t.count == v.Count(), "every line end ends a line");
+  Check(t.len < 0 || t.buf[t.len] == '\0', "the text ends in 0X");
+  for (Pos i = 0; i < t.count; ++i) {
+    Pos start = Leaflo::LineStart(i), limit = Leaflo::LineLimit(i);
+    Check(start >= 0 && start <= limit && limit <= std::max<Pos>(t.len, 0),
+          "a line lies in the text");
+    Check(t.buf[limit] == '\0', "a line ends in 0X");
+    Check(std::string_view(t.buf + start, static_cast<std::size_t>(limit - start)) ==
+              v.lines[static_cast<std::size_t>(i)],
+          "a line holds its text");
   }
-  Check(i == want.size(), "every line end ends a line");
   if (m.ring.empty()) {
     m.ring.push_back(v);
     m.current = 0;
@@ -258,25 +381,25 @@ void Opened(Model& m, const std::string& name, Outcome outcome, std::string_view
   }
 }
 
-void MoveUp(const View& v, Line*& top, int times) {
-  for (int i = 0; i < times && top->prev != v.head; ++i) top = top->prev;
+void MoveUp(Pos& top, int times) {
+  for (int i = 0; i < times && top > 0; ++i) --top;
 }
 
-void MoveDown(const View& v, Line*& top, int times) {
-  for (int i = 0; i < times && top != v.tail && top->next != v.tail; ++i) top = top->next;
+void MoveDown(const View& v, Pos& top, int times) {
+  for (int i = 0; i < times && top + 1 < v.Count(); ++i) ++top;
 }
 
 void Extended(View& v, unsigned char code) {
   switch (code) {
     case Term::kHome:
       v.hoff = 0;
-      v.top = v.head->next;
+      v.top = 0;
       break;
     case Term::kUp:
-      MoveUp(v, v.top, 1);
+      MoveUp(v.top, 1);
       break;
     case Term::kPgUp:
-      MoveUp(v, v.top, 23);
+      MoveUp(v.top, 23);
       break;
     case Term::kLeft:
       if (v.hoff > 0) --v.hoff;
@@ -286,8 +409,8 @@ void Extended(View& v, unsigned char code) {
       break;
     case Term::kEnd:
       v.hoff = 0;
-      v.top = v.tail;
-      MoveUp(v, v.top, 23);
+      v.top = v.Count();
+      MoveUp(v.top, 23);
       break;
     case Term::kDown:
       MoveDown(v, v.top, 1);
@@ -303,33 +426,32 @@ void Extended(View& v, unsigned char code) {
   }
 }
 
-void Search(View& v, const std::string& s, Line* from) {
+void Search(View& v, const std::string& s, Pos from) {
   if (s.empty()) return;
   v.pattern = s;
-  if (Line* p = Find(v, from, s)) v.top = p;
-}
-
-std::string Title(const std::string& name) {
-  std::string t = name.substr(0, 12);
-  t.resize(12, ' ');
-  return t;
+  for (Pos p = from; p < v.Count(); ++p) {
+    if (v.lines[static_cast<std::size_t>(p)].find(s) != std::string::npos) {
+      v.top = p;
+      return;
+    }
+  }
 }
 
 // The viewer's state is the model's.
 void Compare(Model& m) {
   const View& v = m.V();
   Check(Leaflo::current != nullptr, "a file is current");
-  Check(Leaflo::buf == v.buf && Leaflo::head == v.head && Leaflo::tail == v.tail,
-        "the current file's records");
+  Check(Leaflo::text.buf == v.buf && Leaflo::text.count == v.Count(),
+        "the current file's text");
   Check(Leaflo::top == v.top, "the top line");
-  Check(Leaflo::top != Leaflo::tail || Leaflo::head->next == Leaflo::tail,
-        "top is tail only on an empty list");
+  Check(Leaflo::top < Leaflo::text.count || Leaflo::text.count == 0,
+        "top is past the end only without lines");
   Check(Leaflo::hoff >= 0 && Leaflo::hoff <= Leaflo::kMaxHoff, "hoff within 0..512");
   Check(Leaflo::hoff == v.hoff, "the offset");
   std::size_t n = strnlen(Leaflo::pattern.data(), Leaflo::pattern.size());
   Check(n < Leaflo::pattern.size(), "the search text ends within its array");
   Check(std::string_view(Leaflo::pattern.data(), n) == v.pattern, "the search text");
-  Check(std::string_view(Leaflo::current->title.data()) == Title(v.name), "the title");
+  Check(std::string_view(Leaflo::current->title.data()) == v.title, "the title");
   // The ring, both ways, from the current record.
   const Leaflo::FileRec* f = Leaflo::current;
   for (std::size_t k = 1; k <= m.ring.size(); ++k) {
@@ -337,7 +459,8 @@ void Compare(Model& m) {
     f = f->next;
     if (k < m.ring.size()) {
       Check(f != Leaflo::current, "the ring holds every file");
-      Check(f->buf == m.ring[(m.current + k) % m.ring.size()].buf, "the ring's order");
+      Check(f->text.buf == m.ring[(m.current + k) % m.ring.size()].buf,
+            "the ring's order");
     }
   }
   Check(f == Leaflo::current, "the ring closes");
@@ -361,18 +484,18 @@ void CheckRow(const Model& m, int r, std::string_view text) {
 // row of the page are read.
 void CheckScreen(const Model& m, bool whole) {
   const View& v = m.V();
-  Line* p = v.top;
+  Pos p = v.top;
   for (int r = 0; r < Leaflo::kPageRows; ++r) {
     std::string_view text;
-    if (p != v.tail) {
-      std::string_view line = TextOf(v, p);
+    if (p < v.Count()) {
+      std::string_view line = v.lines[static_cast<std::size_t>(p)];
       text = line.substr(
           std::min<std::size_t>(static_cast<std::size_t>(v.hoff), line.size()));
-      p = p->next;
+      ++p;
     }
     if (whole || r <= 1 || r == Leaflo::kPageRows - 1) CheckRow(m, r, text);
   }
-  std::string status = Title(v.name) + std::string(Leaflo::kStatusText.substr(12));
+  std::string status = v.title + std::string(Leaflo::kStatusText.substr(12));
   for (int c = 0; c < Screen::kCols; ++c) {
     const Screen::Cell& cell = Screen::At(24, c);
     auto k = static_cast<std::size_t>(c);
@@ -455,11 +578,11 @@ void Command(Model& m, Script& script, Budget& b) {
     std::string typed = script.Line();
     if (++b.searches > kMaxSearches) return;
     Run("/" + typed);
-    Search(v, Typed(typed, kMaxPattern), v.head->next);
+    Search(v, TypedText(Typed(typed, kMaxPattern)), 0);
   } else if (c == '\\') {
     if (++b.searches > kMaxSearches) return;
     Run("\\");
-    Search(v, v.pattern, v.top == v.tail ? v.tail : v.top->next);
+    Search(v, v.pattern, v.top + 1);
   } else if (c == 'N' || c == 'n') {
     if (script.Done()) return;
     const auto& choices = Choices();
@@ -514,7 +637,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Parms::SplitTail(tail);
 
   bool shown = Leaflo::Start();
-  Check(shown == !FileText(m.text).empty(),
+  Check(shown == !TextChars(m.text).empty(),
         "the first file is shown unless it has no text");
   Opened(m, files.text, shown ? Outcome::kLines : Outcome::kMessage, m.text);
   if (shown) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,10 @@
 #include "console/headless.h"
 #include "console/screen.h"
 #include "console/term.h"
+#include "platform/cp437.h"
 #include "runtime/runtime.h"
 #include "tests/support/tempdir.h"
+#include "viewer/chars.h"
 #include "viewer/driver.h"
 #include "viewer/files.h"
 #include "viewer/page.h"
@@ -25,6 +28,40 @@ namespace viewtest {
 // An extended key as ReadKey delivers it.
 inline std::string Ext(char code) {
   return std::string{'\0', code};
+}
+
+// The PC characters of Unicode text, as the screen's glyph table has them;
+// a character without a glyph is the replacement cell.
+inline std::string Pc(std::u32string_view text) {
+  std::string s;
+  for (char32_t c : text) {
+    std::optional<unsigned char> b = Cp437::FromUnicode(c);
+    s += static_cast<char>(b ? *b : Chars::kReplacement);
+  }
+  return s;
+}
+
+// Unicode text in UTF-8.
+inline std::string Utf8(std::u32string_view text) {
+  std::string s;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      s += static_cast<char>(c);
+    } else if (c < 0x800) {
+      s += static_cast<char>(0xC0 | c >> 6);
+      s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      s += static_cast<char>(0xE0 | c >> 12);
+      s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      s += static_cast<char>(0xF0 | c >> 18);
+      s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return s;
 }
 
 // Columns 0-78 of row r (the page's columns), without trailing blanks.
@@ -46,29 +83,25 @@ inline std::string Numbered(int n) {
   return s;
 }
 
-// The texts of the current line list, in order.
+// The texts of the current lines, in order.
 inline std::vector<std::string> Lines() {
   std::vector<std::string> v;
-  for (Leaflo::Line* p = Leaflo::head->next; p != Leaflo::tail; p = p->next) {
-    v.emplace_back(&(*Leaflo::buf)[static_cast<std::size_t>(p->start)],
-                   static_cast<std::size_t>(p->limit - p->start));
+  for (Leaflo::Pos i = 0; i < Leaflo::text.count; ++i) {
+    Leaflo::Pos start = Leaflo::LineStart(i);
+    v.emplace_back(Leaflo::text.buf + start,
+                   static_cast<std::size_t>(Leaflo::LineLimit(i) - start));
   }
   return v;
 }
 
-// The number of the top line, from 1; 0 when top is tail.
+// The number of the top line, from 1; 0 when there is no line on top.
 inline int TopNumber() {
-  int n = 1;
-  for (Leaflo::Line* p = Leaflo::head->next; p != Leaflo::tail; p = p->next, ++n) {
-    if (p == Leaflo::top) return n;
-  }
-  return 0;
+  return Leaflo::top < Leaflo::text.count ? static_cast<int>(Leaflo::top) + 1 : 0;
 }
 
 // Puts line n (from 1) on top.
 inline void SetTop(int n) {
-  Leaflo::top = Leaflo::head->next;
-  for (int i = 1; i < n; ++i) Leaflo::top = Leaflo::top->next;
+  Leaflo::top = n - 1;
 }
 
 // Each test starts without open files, on a screen holding only the status
