@@ -260,8 +260,8 @@ SEQUENCE = [
     ("PgUp", ["PPage"], 2360),
     ("End", ["End"], 2190),
     ("Home", ["Home"], 2365),
-    ("Right", ["Right"], None),
-    ("Left", ["Left"], None),
+    ("Right", ["Right"], 600),
+    ("Left", ["Left"], 600),
 ]
 ROUND = ["Down", "Up", "PgDn", "PgUp", "End", "Home", "Right", "Left"]
 TMUX_NAME = {"Down": "Down", "Up": "Up", "PgDn": "NPage", "PgUp": "PPage", "End": "End",
@@ -359,6 +359,91 @@ def bench_leaflo_latency(t, keys_prog, text, cpu_of, quick):
         us = int(median) / 1000
         t.add(f"{name}", f"{us:.1f} µs", "≤ 500 µs" if name != "nothing" else "—",
               None if name == "nothing" else us <= 500)
+
+
+# --- leaflo on a large file --------------------------------------------------
+
+# Runs the command as its child and writes the child's CPU time (user and
+# system, seconds) and peak resident size (KiB) to the file named first.
+RUSAGE = """import os, subprocess, sys
+p = subprocess.Popen(sys.argv[2:])
+_, status, r = os.wait4(p.pid, 0)
+with open(sys.argv[1] + ".tmp", "w") as f:
+    f.write(f"{r.ru_utime + r.ru_stime} {r.ru_maxrss} {os.waitstatus_to_exitcode(status)}")
+os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+"""
+
+
+def wait_pane(session, ready, what, limit=120.0):
+    """Polls the pane until ready(rows) holds in two captures in a row."""
+    end = time.monotonic() + limit
+    last = None
+    while time.monotonic() < end:
+        rows = session.tmux("capture-pane", "-p").split("\n")
+        if ready(rows) and rows == last:
+            return rows
+        last = rows if ready(rows) else None
+        time.sleep(0.02)
+    sys.exit(f"bench: leaflo did not show {what}")
+
+
+def bench_leaflo_big(t, leaflo, work, quick, report):
+    """leaflo on a file of 100 MB in 2 million lines: opened, its first
+    page shown, End, ESC; its CPU time against wc -l's on the same file,
+    and its peak memory against the file's size."""
+    t.section("leaflo on a 100 MB file of 2 million lines: open, first page, End, ESC")
+    big = os.path.join(work, "big.txt")
+    run([sys.executable, os.path.join(HERE, "gen_text.py"), "--size", str(100 * MB),
+         "2000000", big])
+    size = os.path.getsize(big)
+    with open(big, "rb") as f:
+        first = f.readline()
+        f.seek(-200, os.SEEK_END)
+        last = f.read().splitlines()[-1]
+    first = first.decode()[:79].rstrip()
+    last = last.decode()[:79].rstrip()
+    wrapper = os.path.join(work, "rusage.py")
+    with open(wrapper, "w") as f:
+        f.write(RUSAGE)
+    runs = []
+    whole = False
+    for i in range(1 if quick else 3):
+        result = os.path.join(work, f"big.{i}.rusage")
+        session = Tmux(work, work, f"tmux -S {work}/tmux.sock wait-for go; exec "
+                                   f"{sys.executable} {wrapper} {result} {leaflo} big.txt")
+        try:
+            session.tmux("wait-for", "-S", "go")
+            wait_pane(session, lambda r: r[0].rstrip() == first, "the first page")
+            session.tmux("send-keys", "End")
+            rows = wait_pane(session, lambda r: r[0].rstrip() != first, "the page after End")
+            whole = len(rows) > 22 and rows[22].rstrip() == last
+            session.tmux("send-keys", "Escape")
+            end = time.monotonic() + 60
+            while not os.path.exists(result) and time.monotonic() < end:
+                time.sleep(0.02)
+        finally:
+            session.close()
+        if not os.path.exists(result):
+            sys.exit("bench: leaflo did not end after ESC on the large file")
+        with open(result) as f:
+            cpu, rss, code = f.read().split()
+        if int(code) != 0:
+            sys.exit(f"bench: leaflo ended with {code} on the large file")
+        runs.append((float(cpu), int(rss) * 1024))
+    wc = [wall(["wc", "-l", big], env=dict(os.environ, LC_ALL="C"))[1]
+          for _ in range(3 if quick else 9)]
+    cpu = statistics.median(c for c, _ in runs)
+    rss = max(r for _, r in runs)
+    wc_cpu = statistics.median(wc)
+    ratio = cpu / wc_cpu if wc_cpu > 0 else float("inf")
+    t.add(f"CPU time / wc -l's (median of {len(runs)} and {len(wc)})", f"{ratio:.2f}",
+          "≤ 3.00", ratio <= 3.0)
+    t.add("peak memory / file size", f"{rss / size:.2f}", "≤ 2.50", rss <= 2.5 * size)
+    t.add("End shows the file's last line", "yes" if whole else "no", "yes", whole)
+    report.append(f"large file: {size:,} bytes in 2,000,000 lines; leaflo {cpu * 1000:.1f} ms "
+                  f"CPU, peak {rss / MB:.1f} MB; wc -l {wc_cpu * 1000:.1f} ms CPU" +
+                  ("" if whole else "; End showed another line than the file's last, so "
+                                    "leaflo did not read the whole file"))
 
 
 # --- profiles ---------------------------------------------------------------
@@ -468,6 +553,8 @@ def main():
     text, cpu_of = bench_leaflo_terminal(t, binp("leaflo"), work, a.quick, captures)
     log("leaflo headless")
     bench_leaflo_latency(t, binp("leaflo_keys"), text, cpu_of, a.quick)
+    log("leaflo on a large file")
+    bench_leaflo_big(t, binp("leaflo"), work, a.quick, report)
     print()
     t.print()
     print()

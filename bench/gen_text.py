@@ -1,9 +1,17 @@
 #!/usr/bin/env python3
-"""Writes a plain text for the leaflo benchmarks: gen_text.py LINES OUT.
+"""Writes a plain text for the leaflo benchmarks.
+
+  gen_text.py LINES OUT
+  gen_text.py --size BYTES LINES OUT
 
 LINES lines of about 100 characters (90 to 110) of lower-case words,
 digits and punctuation, LF line ends; the same text every time. Every row
-of a page is longer than the screen's 79 columns."""
+of a page is longer than the screen's 79 columns.
+
+With --size the file has exactly BYTES bytes in LINES lines, of the same
+kind of words, as long as they must be on average (within 15 characters
+either way); a few thousand lines are made and drawn from at random, so
+that a file of millions of lines takes a second or two."""
 import random
 import sys
 
@@ -13,8 +21,8 @@ WORDS = ("the of and to in is that for it as with was on be by at this from or "
          "search column scroll buffer cursor window viewer number string symbol").split()
 
 
-def line(rng):
-    width = rng.randint(90, 110)
+def line(rng, low=90, high=110):
+    width = rng.randint(low, high)
     words = []
     size = 0
     while size < width:
@@ -29,12 +37,43 @@ def line(rng):
     return " ".join(words)[:width]
 
 
+def sized(size, lines, out):
+    rng = random.Random(7)
+    average = size // lines - 1
+    if average < 20:
+        sys.exit("gen_text.py: lines of fewer than 20 characters on average")
+    pool = [line(rng, average - 15, average + 15) for _ in range(4096)]
+    chosen = rng.choices(pool, k=lines)
+    # The lines from the end on take up what the random draw left over, one
+    # character at a time, within 15 characters of the average.
+    over = sum(len(l) + 1 for l in chosen) - size
+    i = lines - 1
+    while over != 0:
+        l = chosen[i]
+        if over > 0 and len(l) > average - 15:
+            step = min(over, len(l) - (average - 15))
+            chosen[i] = l[:len(l) - step]
+            over -= step
+        elif over < 0 and len(l) < average + 15:
+            step = min(-over, average + 15 - len(l))
+            chosen[i] = (l + " " + pool[i % len(pool)])[:len(l) + step]
+            over += step
+        i = i - 1 if i > 0 else lines - 1
+    with open(out, "w", newline="") as f:
+        for start in range(0, lines, 100_000):
+            f.write("\n".join(chosen[start:start + 100_000]) + "\n")
+
+
 def main():
-    if len(sys.argv) != 3:
+    args = sys.argv[1:]
+    if len(args) == 4 and args[0] == "--size":
+        sized(int(args[1]), int(args[2]), args[3])
+        return
+    if len(args) != 2:
         sys.exit(__doc__)
     rng = random.Random(7)
-    with open(sys.argv[2], "w", newline="") as f:
-        for _ in range(int(sys.argv[1])):
+    with open(args[1], "w", newline="") as f:
+        for _ in range(int(args[0])):
             f.write(line(rng) + "\n")
 
 
