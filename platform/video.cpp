@@ -820,7 +820,7 @@ void DoSideways(const std::array<Side, kRows>& sides, int rows, int cols) {
       inserting = false;
     }
     MoveTo(r, 0);
-    auto row = shown.begin() + static_cast<std::ptrdiff_t>(At(r, 0));
+    int* row = shown.data() + At(r, 0);
     if (side == Side::kLeft) {
       Send(caps.deleteOne);
       std::copy(row + 1, row + cols, row);
@@ -1097,7 +1097,7 @@ void Present(TextMemory cells, int cursorRow, int cursorCol, bool cursorVisible)
   for (int r = 0; r < rows; ++r) {
     const unsigned char* from = cells.data() + At(GridRow(r), 0) * 2;
     int* to = next.data() + At(r, 0);
-    for (int c = 0; c < kCols; ++c) to[c] = from[2 * c] | from[2 * c + 1] << 8;
+    for (std::size_t c = 0; c < kCols; ++c) to[c] = from[2 * c] | from[2 * c + 1] << 8;
   }
   std::optional<Scroll> scrolled;
   if (clearFirst) {
