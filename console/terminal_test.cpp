@@ -333,8 +333,12 @@ INSTANTIATE_TEST_SUITE_P(
                  4,
                  "Line: abc",
                  "got 3 [abc]"},
-        LineCase{
-            "KeypadEnterEndsTheLine", {"=ab"}, 40, "Line: ab", "got 2 [ab]", "KPEnter"},
+        LineCase{"TheKeypadTypesItsCharacters",
+                 {"=a", "KP/", "KP*", "KP-", "KP+", "KP7"},
+                 40,
+                 "Line: a/*-+",
+                 "got 5 [a/*-+]",
+                 "KPEnter"},
         // In the C locale each byte is a character, which it cannot show.
         LineCase{"TheCLocaleKeepsTheBytes",
                  {"=é", "=a€", "BSpace"},

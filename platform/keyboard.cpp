@@ -172,6 +172,13 @@ Input Wait() {
     } else {
       Typed(value, in);
     }
+    // A key that gives an ASCII character (the keypad's "/", "*", "-",
+    // "+") types that character.
+    unsigned char ch = in.key.key.ch;
+    if (in.length == 0 && in.key.kind == Keys::Kind::kKey && ch >= 0x20 && ch < 0x7F) {
+      in.bytes[0] = static_cast<char>(ch);
+      in.length = 1;
+    }
     if (in.key.kind != Keys::Kind::kNone || in.length > 0) return in;
   }
 }
