@@ -1,8 +1,8 @@
-// leaflo on inputs that try it: binary and empty-looking files, the largest
-// files it reads, files it cannot read, a flood of keys and terminals that
-// change size or are too small. Whatever the input, the user sees the page
-// that the bytes make, the run ends with exit code 0 after ESC, and the
-// terminal is given back as it was.
+// leaflo on inputs that try it: binary and empty-looking files, files
+// longer than one read of 32000 bytes, files it cannot read, a flood of
+// keys and terminals that change size or are too small. Whatever the
+// input, the user sees the page that the bytes make, the run ends with
+// exit code 0 after ESC, and the terminal is given back as it was.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,16 +19,16 @@ namespace {
 using namespace leaflotest;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kRead = 32000;  // leaflo reads no more of a file
+constexpr std::size_t kRead = 32000;  // what one read of a file once took
 
-// The lines of a plain file (no Oberon text) as leaflo cuts them: its
-// first 32000 bytes, a line ending at each line feed and at each carriage
-// return that no line feed follows within them, every other control
-// character a blank.
+// The lines of a plain file (no Oberon text, no UTF-8) as leaflo cuts
+// them: a line ending at each line feed and at each carriage return that
+// no line feed follows, every other control character a blank, the text
+// after the last line end the last line.
 std::vector<std::string> LinesOf(const std::string& bytes) {
   std::vector<std::string> lines;
   std::string line;
-  const std::size_t n = std::min(bytes.size(), kRead);
+  const std::size_t n = bytes.size();
   for (std::size_t i = 0; i < n; ++i) {
     auto c = static_cast<unsigned char>(bytes[i]);
     if (c == '\n' || (c == '\r' && (i + 1 == n || bytes[i + 1] != '\n'))) {
@@ -38,6 +38,7 @@ std::vector<std::string> LinesOf(const std::string& bytes) {
       line += c < 0x20 ? ' ' : static_cast<char>(c);
     }
   }
+  if (!line.empty()) lines.push_back(line);
   return lines;
 }
 
@@ -129,10 +130,10 @@ const FileCase kFileCases[] = {
       {Repeat("Right", 40), "", kEnd, 40}}},
     {"NulBytes",
      [] { return std::string(10000, '\0'); },
-     {{{}, "", 0, 0}, {{"End", "Down", "NPage"}, "", 0, 0}, {{}, "x", 0, 0}}},
+     {{{}, "", 1, 0}, {{"End", "Down", "NPage"}, "", 1, 0}, {{}, "x", 1, 0}}},
     {"OneHugeLine",
      HugeLine,
-     {{{}, "", 0, 0}, {{"End", "Right"}, "", 0, 1}, {{}, "xxxx", 0, 1}}},
+     {{{}, "", 1, 0}, {{"End", "Right"}, "", 1, 1}, {{}, "xxxx", 1, 1}}},
     {"OneLineOf31999Characters",
      LongFirstLine,
      {{{}, "", 1, 0},
@@ -141,18 +142,20 @@ const FileCase kFileCases[] = {
       {{"End"}, "", 1, 0}}},
     {"LineFeeds",
      LineFeeds,
-     {{{}, "", 1, 0}, {{"End"}, "", kEnd, 0}, {{"Home"}, "beyond", 1, 0}}},
+     {{{}, "", 1, 0},
+      {{"End"}, "", kEnd, 0},
+      {{"Home"}, "beyond", static_cast<int>(kRead + 1), 0}}},
     {"CarriageReturnsEndingInAShortLine",
      CarriageReturnsEndingInAShortLine,
      {{{}, "", 1, 0},
       {{"End"}, "", kEnd, 0},
-      {{}, "beyond", kEnd, 0},
+      {{}, "beyond", static_cast<int>(kRead - 6), 0},
       {{"Home"}, "the end", static_cast<int>(kRead - 7), 0}}},
     {"LineFeedsEndingInAShortLine",
      LineFeedsThenText,
      {{{}, "", 1, 0},
       {{"End"}, "", kEnd, 0},
-      {{}, "beyond", kEnd, 0},
+      {{}, "beyond", static_cast<int>(kRead - 6), 0},
       {{"Home"}, "the end", static_cast<int>(kRead - 7), 0}}},
 };
 
@@ -327,7 +330,8 @@ TEST_F(Leaflo, ANamePastedAtThePromptIsCutTo63Characters) {
 }
 
 // Resized while it runs, the terminal shows the part of the page that
-// fits, keys go on working, and back at 80 x 25 the whole page stands.
+// fits above the status line, keys go on working, and back at 80 x 25 the
+// whole page stands.
 // Keys go out only once the pane shows leaflo's page at the new size: a
 // size change that arrives while leaflo is busy with keys goes unnoticed
 // until the next one (a known fault of the presenter, to be fixed there),
@@ -339,21 +343,25 @@ TEST_F(Leaflo, AResizedTerminalKeepsShowingThePage) {
   T().Resize(50, 12);
   T().WaitFor(
       [](const Pane& p) {
-        return Tmux::Trim(p.rows[11]) == "line 12" && p.rows[12].empty();
+        return Tmux::Trim(p.rows[10]) == "line 11" &&
+               Tmux::Trim(p.rows[11]) ==
+                   Tmux::Trim(("notes.txt   " + kStatus).substr(0, 50)) &&
+               p.rows[12].empty();
       },
-      "the page cut to 50 x 12");
+      "the page cut to 50 x 12 above the status line");
   T().Keys({"NPage"});
   T().WaitForRow(0, "line 23");
   // Rows 12-24 stand only once leaflo has drawn the page at the new size.
   T().Resize(120, 40);
   Pane p = T().WaitForRow(24, "notes.txt   " + kStatus);
   EXPECT_EQ(Tmux::Trim(p.rows[23]), "line 46");
-  // Down to a single cell and back while a prompt reads a line.
+  // Down to a single cell (the status line's first) and back while a
+  // prompt reads a line.
   T().Keys({"/"});
   T().WaitForRow(0, "Search for:");
   T().Resize(1, 1);
   T().WaitFor(
-      [](const Pane& cell) { return cell.rows[0] == "S" && cell.rows[1].empty(); },
+      [](const Pane& cell) { return cell.rows[0] == "n" && cell.rows[1].empty(); },
       "a single cell");
   T().Type("line 6");
   T().Resize(20, 3);
@@ -383,15 +391,16 @@ TEST_F(Leaflo, AResizedTerminalKeepsShowingThePage) {
   ExpectCleanEnd();
 }
 
-// Started in a terminal of 40 x 10, it shows the top left of the screen
-// and obeys keys and prompts as usual.
+// Started in a terminal of 40 x 10, it shows the top left of the page
+// above the status line, and obeys keys and prompts as usual.
 TEST_F(Leaflo, ATerminalSmallerThanTheScreenShowsWhatFits) {
   std::string text = Numbered(100);
   text.replace(text.find("line 50\n"), 7, "line 50 " + std::string(60, '-') + "|");
   Write("notes.txt", text);
   Start("notes.txt", 40, 10);
-  Pane p = T().WaitForRow(9, "line 10");
+  Pane p = T().WaitForRow(9, Tmux::Trim(("notes.txt   " + kStatus).substr(0, 40)));
   EXPECT_EQ(Tmux::Trim(p.rows[0]), "line 1");
+  EXPECT_EQ(Tmux::Trim(p.rows[8]), "line 9");
   T().Keys({"NPage"});
   T().WaitForRow(0, "line 23");
   T().Keys({"/"});
