@@ -158,9 +158,9 @@ TEST_F(Leaflo, ALongPathIsTakenWhole) {
 }
 
 TEST_F(Leaflo, RunningOutOfMemoryRestoresTheTerminalAndSaysSo) {
-  // Each opening costs the text buffer and a record per line: some 250 of
-  // these fill the heap.
-  Write("lines.txt", std::string(32000, '\n'));
+  // Each opening costs the text and the ends of its million lines: some 30
+  // of these fill the heap.
+  Write("lines.txt", std::string(1000000, '\n'));
   Start("lines.txt 2>'" + (dir_ / "err") + "'");
   T().WaitForRow(24, "lines.txt   " + kStatus);
   std::string keys;

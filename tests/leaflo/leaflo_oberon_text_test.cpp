@@ -18,21 +18,30 @@ using oberontest::kTagF001;
 using oberontest::Le32;
 
 // A module as an Oberon system saves it: embedded objects (1CX) and the
-// systems' umlauts (80X-96X) in its text.
+// systems' letters (80X-96X) in its text.
 const std::vector<std::string> kModule = [] {
   std::vector<std::string> m = {"MODULE Texts; (* \x1c \x80\x83\x96 stamp *)", "",
                                 "IMPORT Files;", "\x1c", "PROCEDURE Open*;"};
-  for (int i = 6; i < 40; ++i) m.push_back("  (* line " + std::to_string(i) + " *)");
+  std::string letters = "  (* ";
+  for (int b = 0x80; b <= 0x96; ++b) letters += static_cast<char>(b);
+  m.push_back(letters + " *)");
+  for (int i = 7; i < 40; ++i) m.push_back("  (* line " + std::to_string(i) + " *)");
   m.push_back("END Texts.");
   return m;
 }();
 
-// The row that a line of the file gives: its control characters blanks.
+// The row that a line of an Oberon text gives: its first 79 characters,
+// control characters as blanks, the Oberon letters' bytes as the letters.
 std::string Row(std::string line) {
-  for (char& c : line) {
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  static const char32_t kLetters[] = U"ÄÖÜäöüâêîôûàèìòùéëïçáñß";
+  std::string s;
+  for (std::size_t i = 0; i < line.size() && i < 79; ++i) {
+    auto b = static_cast<unsigned char>(line[i]);
+    s += Utf8(b < 0x20                 ? U' '
+              : b >= 0x80 && b <= 0x96 ? kLetters[b - 0x80]
+                                       : Cp437::ToUnicode(b));
   }
-  return Shown(line);
+  return Tmux::Trim(s);
 }
 
 struct HeaderCase {
@@ -57,8 +66,9 @@ TEST_P(OberonText, ShowsItsTextNotItsHeader) {
   for (std::size_t r = 0; r < 24; ++r) {
     EXPECT_EQ(Tmux::Trim(p.rows[r]), Row(kModule[r])) << r;
   }
-  // The umlauts' bytes pass unchanged: the screen shows the PC's glyphs.
-  EXPECT_EQ(Tmux::Trim(p.rows[0]), "MODULE Texts; (*   Çâû stamp *)");
+  // The Oberon letters show as the letters they are.
+  EXPECT_EQ(Tmux::Trim(p.rows[0]), "MODULE Texts; (*   Ääß stamp *)");
+  EXPECT_EQ(Tmux::Trim(p.rows[5]), "  (* ÄÖÜäöüâêîôûàèìòùéëïçáñß *)");
   EXPECT_EQ(p.colours[0][0], kPage);
   T().Keys({"End"});
   p = T().WaitForRow(22, "END Texts.");
@@ -76,17 +86,16 @@ TEST_P(OberonText, ShowsItsTextNotItsHeader) {
 
 INSTANTIATE_TEST_SUITE_P(Leaflo, OberonText,
                          testing::Values(HeaderCase{"TagF001", kTagF001, 80},
-                                         // longer than the 32000 bytes leaflo reads
+                                         // longer than one read of 32000 bytes
                                          HeaderCase{"Tag01F0LongHeader", kTag01F0,
                                                     40000}),
                          [](const testing::TestParamInfo<HeaderCase>& i) {
                            return std::string(i.param.name);
                          });
 
-// Behind a header of 5000 bytes, leaflo still reads 32000 bytes of text:
-// the 320 lines of 100 bytes that fill them, not the 270 that the file's
-// first 32000 bytes hold.
-TEST_F(Leaflo, AnOberonTextFileShows32000BytesOfText) {
+// Behind a header of 5000 bytes, the whole text of 40000 bytes: End shows
+// its last line.
+TEST_F(Leaflo, AnOberonTextFileShowsItsWholeText) {
   std::vector<std::string> lines;
   for (int i = 1; i <= 400; ++i) lines.push_back("text line " + std::to_string(1000 + i));
   for (std::string& l : lines) l.resize(99, '.');
@@ -94,8 +103,8 @@ TEST_F(Leaflo, AnOberonTextFileShows32000BytesOfText) {
   Start("Long.Text");
   T().WaitForRow(0, Row(lines[0]));
   T().Keys({"End"});
-  Pane p = T().WaitForRow(22, Row(lines[319]));
-  EXPECT_EQ(Tmux::Trim(p.rows[0]), Row(lines[297]));
+  Pane p = T().WaitForRow(22, Row(lines[399]));
+  EXPECT_EQ(Tmux::Trim(p.rows[0]), Row(lines[377]));
   EXPECT_EQ(Tmux::Trim(p.rows[23]), "");
   T().Keys({"Escape"});
   ExpectCleanEnd();
