@@ -10,6 +10,10 @@
 #include "runtime/runtime.h"
 #include "viewer/chars.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Leaflo {
 
 Text text{};
@@ -171,6 +175,24 @@ std::uint64_t Word(const char* p) {
 // Eight bytes at a time, where the first byte of a word is its lowest.
 constexpr bool kWords = std::endian::native == std::endian::little;
 
+#if defined(__SSE2__)
+// Sixty-four bytes at a time: controls := a bit for each byte below 20h,
+// high := a bit for each from 80h up, byte k of p as bit k.
+void Masks64(const char* p, std::uint64_t& controls, std::uint64_t& high) {
+  controls = high = 0;
+  const __m128i blank = _mm_set1_epi8(0x20);
+  for (int k = 0; k < 4; ++k) {
+    __m128i x;
+    std::memcpy(&x, p + 16 * k, sizeof x);
+    // Bytes from 80h up are negative, so below 20h as well.
+    auto below = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(x, blank)));
+    auto up = static_cast<unsigned>(_mm_movemask_epi8(x));
+    controls |= std::uint64_t{below & ~up} << (16 * k);
+    high |= std::uint64_t{up} << (16 * k);
+  }
+}
+#endif
+
 // A line feed ends a line, and so does a carriage return that no line
 // feed follows (the text's last byte included); the line end becomes the
 // line's 0X. Every other control character, the carriage return before a
@@ -178,16 +200,37 @@ constexpr bool kWords = std::endian::native == std::endian::little;
 // Returns the start of the first word that holds such a byte, or len.
 Pos CutLines(char* b, Pos len, Ends& e) {
   Pos high = len;
-  auto control = [b, len, &e](Pos j) {
+  // The block being filled is kept here: a store into the text could be a
+  // store into e for all the compiler knows.
+  Pos* free = e.free;
+  Pos left = e.left;
+  Pos count = e.count;
+  auto control = [&](Pos j) {
     char c = b[j];
     if (c == '\n' || (c == '\r' && (j + 1 == len || b[j + 1] != '\n'))) {
       b[j] = '\0';
-      AddEnd(e, j);
+      if (left == 0) {
+        e.count = count;
+        NewBlock(e);
+        free = e.free;
+        left = e.left;
+      }
+      *free++ = j;
+      --left;
+      ++count;
     } else {
       b[j] = ' ';
     }
   };
   Pos i = 0;
+#if defined(__SSE2__)
+  for (; i + 64 <= len; i += 64) {
+    std::uint64_t m = 0, up = 0;
+    Masks64(b + i, m, up);
+    if (high == len && up != 0) high = i;
+    for (; m != 0; m &= m - 1) control(i + std::countr_zero(m));
+  }
+#endif
   if constexpr (kWords) {
     for (; i + 8 <= len; i += 8) {
       std::uint64_t w = Word(b + i);
@@ -201,6 +244,9 @@ Pos CutLines(char* b, Pos len, Ends& e) {
     if (high == len && c >= 0x80) high = i;
     if (c < 0x20) control(i);
   }
+  e.free = free;
+  e.left = left;
+  e.count = count;
   return high;
 }
 
