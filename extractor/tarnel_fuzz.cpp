@@ -36,7 +36,11 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-const std::string kBase = "/tmp/tarnel_fuzz_" + std::to_string(getpid());
+// The source and the interface, written anew for every input: in memory
+// where the system has a RAM disk.
+const std::string kBase =
+    std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/tarnel_fuzz_" +
+    std::to_string(getpid());
 const std::string kSource = kBase + ".Mod";
 const std::string kInterface = kBase + ".DFN";
 

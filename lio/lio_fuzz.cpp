@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lio/lio.h"
@@ -17,26 +18,31 @@
 
 namespace {
 
-// The lines as ReadLine must hand them out with capacity cap.
-std::vector<std::string> Model(const std::string& bytes, std::size_t cap) {
-  std::vector<std::string> lines;
-  std::size_t max = cap - 1, i = 0;
-  while (i < bytes.size()) {
-    std::string line;
-    bool ended = false;
-    while (i < bytes.size() && line.size() < max) {
-      char c = bytes[i++];
-      if (c == '\r' || c == '\n') {
-        if (c == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
-        ended = true;
-        break;
-      }
-      line += c;
+// The next line that ReadLine must hand out with capacity cap, from
+// bytes[i] on (i < size), as start and length within bytes; moves i past
+// it. An empty line comes as one blank (start npos). A byte at a time over
+// inputs repeated to 9000 bytes: not traced by the fuzzer, as ReadLine's
+// own code makes the same distinctions.
+struct Line {
+  std::size_t start, length;
+};
+constexpr std::size_t kBlank = static_cast<std::size_t>(-1);
+#if defined(__clang__)
+__attribute__((no_sanitize("coverage")))
+#endif
+Line NextLine(const char* bytes, std::size_t size, std::size_t cap, std::size_t& i) {
+  const std::size_t max = cap - 1, start = i;
+  std::size_t length = 0;
+  while (i < size && length < max) {
+    char c = bytes[i++];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i < size && bytes[i] == '\n') ++i;
+      if (length == 0) return {kBlank, 1};
+      break;
     }
-    if (ended && line.empty()) line = " ";
-    lines.push_back(line);
+    ++length;
   }
-  return lines;
+  return {start, length};
 }
 
 std::uint64_t Le32(const std::string& b, std::size_t at) {
@@ -191,8 +197,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   static const Runtime::HeapMark start = Runtime::Mark();
   Runtime::Release(start);
+  // In memory where the system has a RAM disk: the file is written anew
+  // for every input.
   static const std::string path = [] {
-    std::string p = "/tmp/lio_fuzz_" + std::to_string(getpid());
+    std::string dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string p = dir + "/lio_fuzz_" + std::to_string(getpid());
+    std::atexit([] { std::remove(path.c_str()); });
     return p;
   }();
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -212,11 +222,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LIO::ReadLine(file, s);
     if (s[0] != '\0') std::abort();
   } else {
-    for (const std::string& want : Model(text, cap)) {
+    const std::string_view all(text);
+    for (std::size_t i = 0; i < all.size();) {
+      Line line = NextLine(all.data(), all.size(), cap, i);
+      std::string_view want =
+          line.start == kBlank ? " " : all.substr(line.start, line.length);
+      // What s must hold: the line up to its first 0X, then a 0X.
+      want = want.substr(0, want.find('\0'));
       std::size_t n = LIO::ReadLine(file, s);
       if (std::memchr(s.data(), '\0', cap) == nullptr) std::abort();
-      if (std::string(s.data()) != std::string(want.c_str())) std::abort();
-      if (n != std::strlen(s.data())) std::abort();
+      if (std::memcmp(s.data(), want.data(), want.size()) != 0 || s[want.size()] != '\0')
+        std::abort();
+      if (n != want.size()) std::abort();
     }
     for (int k = 0; k < 2; ++k) {  // the end repeats
       LIO::ReadLine(file, s);

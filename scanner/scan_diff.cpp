@@ -17,13 +17,57 @@ struct Stop {};
 bool throwing = false;
 std::vector<std::int16_t> errors, refErrors;
 
+// The lists' sizes and the stores, where the checks after every step can
+// take them without a call.
+std::size_t errorCount = 0, refErrorCount = 0;
+const char* names = nullptr;
+const char* refNames = nullptr;
+std::size_t namesSize = 0, refNamesSize = 0;
+
+void TakeStores() {
+  std::span<const char> a = Scan::NameStore(), b = ScanRef::NameStore();
+  names = a.data();
+  namesSize = a.size();
+  refNames = b.data();
+  refNamesSize = b.size();
+}
+
 void Record(std::int16_t n) {
   errors.push_back(n);
+  errorCount = errors.size();
   if (throwing) throw Stop{};
 }
 void RecordRef(std::int16_t n) {
   refErrors.push_back(n);
+  refErrorCount = refErrors.size();
   if (throwing) throw Stop{};
+}
+
+// The checks after every step are the fuzz target's hot path: the common
+// case, agreement, is found without building any text and without
+// coverage tracing (the comparisons are no part of what is explored).
+#if defined(__clang__)
+#define QUIET __attribute__((no_sanitize("coverage")))
+#define QUIET_READ __attribute__((no_sanitize("coverage", "address", "undefined")))
+#else
+#define QUIET
+#define QUIET_READ
+#endif
+
+// memcmp(a, b, n) == 0, without the sanitizer's interceptor, which checks
+// both ranges on every call; a and b lie in the name stores or here. No
+// early exit: the loop is vectorised.
+QUIET_READ bool Equal(const char* a, const char* b, std::size_t n) {
+  std::uint64_t d = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x = 0, y = 0;
+    __builtin_memcpy(&x, a + i, 8);
+    __builtin_memcpy(&y, b + i, 8);
+    d |= x ^ y;
+  }
+  for (; i < n; ++i) d |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return d == 0;
 }
 
 std::string Errors(const std::vector<std::int16_t>& e) {
@@ -38,10 +82,12 @@ std::string Errors(const std::vector<std::int16_t>& e) {
 std::string Difference(bool wholeStore = false) {
   std::string d;
   auto field = [&d](const char* name, long long a, long long b) {
-    if (a != b) d += std::string(" ") + name + " " + std::to_string(a) + " / " + std::to_string(b);
+    if (a != b)
+      d += std::string(" ") + name + " " + std::to_string(a) + " / " + std::to_string(b);
   };
   field("sym", Scan::sym, ScanRef::sym);
-  field("ch", static_cast<unsigned char>(Scan::ch), static_cast<unsigned char>(ScanRef::ch));
+  field("ch", static_cast<unsigned char>(Scan::ch),
+        static_cast<unsigned char>(ScanRef::ch));
   field("numKind", Scan::numKind, ScanRef::numKind);
   field("intVal", Scan::intVal, ScanRef::intVal);
   field("longVal", Scan::longVal, ScanRef::longVal);
@@ -53,7 +99,8 @@ std::string Difference(bool wholeStore = false) {
   std::array<char, 256> a{}, b{};
   Scan::CopyName(Scan::namePos, a);
   ScanRef::CopyName(ScanRef::namePos, b);
-  if (std::memcmp(a.data(), b.data(), a.size()) != 0) d += std::string(" text \"") + a.data() + "\" / \"" + b.data() + "\"";
+  if (std::memcmp(a.data(), b.data(), a.size()) != 0)
+    d += std::string(" text \"") + a.data() + "\" / \"" + b.data() + "\"";
   std::span<const char> store = Scan::NameStore(), refStore = ScanRef::NameStore();
   if (store.size() != refStore.size()) {
     d += " store size";
@@ -74,9 +121,76 @@ std::string Difference(bool wholeStore = false) {
   return d;
 }
 
+// The entries of errors before checkedErrors have been found equal (the
+// lists only grow).
+std::size_t checkedErrors = 0;
+
+// CopyName's text depends on the position and the store from there on
+// alone (at most 256 bytes). The two texts at textPos were last found
+// equal while both stores held textSeen there: as long as they still do,
+// the texts are the same again.
+constexpr std::size_t kTextSpan = 256;
+int textPos = -1;
+std::array<char, kTextSpan> textSeen{};
+
+// Both scanners' texts at namePos (equal in both) are the same. covered:
+// the caller compares the stores at namePos (n bytes) next, so that a
+// difference there is found anyway.
+QUIET_READ bool SameText(bool covered) {
+  int pos = ScanRef::namePos;
+  const char* here = nullptr;
+  const char* refHere = nullptr;
+  std::size_t n = 0;
+  if (pos > 0 && static_cast<std::size_t>(pos) < refNamesSize) {
+    here = names + pos;
+    refHere = refNames + pos;
+    n = refNamesSize - static_cast<std::size_t>(pos);
+    if (n > kTextSpan) n = kTextSpan;
+    if (pos == textPos && Equal(refHere, textSeen.data(), n) &&
+        (covered || Equal(here, refHere, n))) {
+      return true;
+    }
+  }
+  std::array<char, kTextSpan> a{}, b{};
+  Scan::CopyName(Scan::namePos, a);
+  ScanRef::CopyName(ScanRef::namePos, b);
+  if (!Equal(a.data(), b.data(), a.size())) return false;
+  textPos = -1;
+  if (n > 0 && (covered || Equal(here, refHere, n))) {
+    textPos = pos;
+    __builtin_memcpy(textSeen.data(), refHere, n);
+  }
+  return true;
+}
+
+// True when the scanners agree on everything Difference compares.
+QUIET_READ bool Agree(bool wholeStore) {
+  TakeStores();
+  if (Scan::sym != ScanRef::sym || Scan::ch != ScanRef::ch ||
+      Scan::numKind != ScanRef::numKind || Scan::intVal != ScanRef::intVal ||
+      Scan::longVal != ScanRef::longVal || Scan::radix != ScanRef::radix ||
+      Scan::namePos != ScanRef::namePos || Scan::exported != ScanRef::exported ||
+      Scan::line != ScanRef::line || errorCount != refErrorCount) {
+    return false;
+  }
+  for (; checkedErrors < errorCount; ++checkedErrors) {
+    if (errors[checkedErrors] != refErrors[checkedErrors]) return false;
+  }
+  if (namesSize != refNamesSize) return false;
+  std::size_t from = 0, to = namesSize;
+  if (!wholeStore) {
+    from = static_cast<std::size_t>(ScanRef::FreePosition());
+    if (to > from + kTextSpan) to = from + kTextSpan;
+  }
+  // A text read last stands at the scratch entry, compared below anyway.
+  bool covered = wholeStore || static_cast<std::size_t>(ScanRef::namePos) == from;
+  return SameText(covered) && Equal(names + from, refNames + from, to - from);
+}
+
 }  // namespace
 
-std::string Compare(const char* path, std::string_view ops, std::size_t steps) {
+std::string Compare(const char* path, std::string_view ops, std::size_t steps,
+                    std::size_t prefix) {
   Scan::Init();
   Scan::Reset();
   ScanRef::Reset();
@@ -84,6 +198,9 @@ std::string Compare(const char* path, std::string_view ops, std::size_t steps) {
   ScanRef::errorHandler = RecordRef;
   errors.clear();
   refErrors.clear();
+  errorCount = refErrorCount = checkedErrors = 0;
+  textPos = -1;
+
   unsigned first = ops.empty() ? 0 : static_cast<unsigned char>(ops[0]);
   throwing = (first & 0x40) != 0;
   bool keepAll = (first & 0x80) != 0;
@@ -107,11 +224,25 @@ std::string Compare(const char* path, std::string_view ops, std::size_t steps) {
     return "after " + what + ":" + d;
   };
 
-  bool stopped = both([path] { Scan::OpenSource(path); }, [path] { ScanRef::OpenSource(path); });
-  std::string d = Difference();
-  if (!d.empty()) return fail("OpenSource", d);
-  for (std::size_t k = 0; k < steps && !stopped; ++k) {
-    unsigned op = ops.empty() ? 0 : static_cast<unsigned char>(ops[k % ops.size()]);
+  bool stopped =
+      both([path] { Scan::OpenSource(path); }, [path] { ScanRef::OpenSource(path); });
+  if (!Agree(false)) return fail("OpenSource", Difference());
+  for (std::size_t k = 0; k < prefix && !stopped; ++k) {
+    stopped = both(Scan::NextSymbol, ScanRef::NextSymbol);
+    if (Scan::sym == Scan::ident || Scan::sym == Scan::string) {
+      Scan::KeepName();
+      ScanRef::KeepName();
+    }
+    if (!Agree(stopped)) {
+      return fail("prefix step " + std::to_string(k), Difference(stopped));
+    }
+  }
+  for (std::size_t k = 0, at = 0; k < steps && !stopped; ++k) {
+    unsigned op = 0;
+    if (!ops.empty()) {
+      op = static_cast<unsigned char>(ops[at]);
+      if (++at == ops.size()) at = 0;
+    }
     if (op & 8) {
       Scan::exported = !Scan::exported;
       ScanRef::exported = !ScanRef::exported;
@@ -136,11 +267,11 @@ std::string Compare(const char* path, std::string_view ops, std::size_t steps) {
         }
         break;
     }
-    d = Difference(stopped);
-    if (!d.empty()) return fail("step " + std::to_string(k) + " " + name, d);
+    if (!Agree(stopped))
+      return fail("step " + std::to_string(k) + " " + name, Difference(stopped));
   }
   std::int16_t closed = Scan::CloseSource(), refClosed = ScanRef::CloseSource();
-  d = Difference(true);
+  std::string d = Difference(true);
   if (closed != refClosed) {
     d += " CloseSource " + std::to_string(closed) + " / " + std::to_string(refClosed);
   }

@@ -17,8 +17,11 @@ namespace ScanDiff {
 // The first byte also sets the run: bit 6, the error handlers throw (the
 // run ends at the first error, as in the program) instead of returning;
 // bit 7, every identifier and string is retained, so that the store fills.
+// Before those steps come prefix NextSymbol steps that retain every
+// identifier and string, for a source whose start fills the store.
 // Returns an empty text when the scanners agreed throughout, else what
 // differed first.
-std::string Compare(const char* path, std::string_view ops, std::size_t steps);
+std::string Compare(const char* path, std::string_view ops, std::size_t steps,
+                    std::size_t prefix = 0);
 
 }  // namespace ScanDiff

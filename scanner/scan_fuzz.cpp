@@ -3,7 +3,9 @@
 // other way out (a sanitizer report, an abort) is a fault. Then the same
 // bytes are read by Scan and the plain reference scanner side by side, with
 // NextSymbol, NextChar and KeepName mixed as the input's first bytes say:
-// any difference in what they export is a fault.
+// any difference in what they export is a fault; when the first byte says
+// so (kFill), they read a fixed text that nearly fills the name store
+// before the input, so that the inputs stay short.
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "runtime/runtime.h"
 #include "scanner/scan.h"
@@ -25,25 +28,70 @@ struct LexicalError {
   std::int16_t number;
 };
 
-void Throw(std::int16_t n) { throw LexicalError{n}; }
+void Throw(std::int16_t n) {
+  throw LexicalError{n};
+}
 
 void Check(bool ok) {
   if (!ok) std::abort();
 }
 
+// The source file, rewritten for each input: in memory where the system
+// has a RAM disk, as writing and reading it again is a good part of a run.
+const std::string kPath = [] {
+  std::string dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  return dir + "/scan_fuzz_" + std::to_string(getpid());
+}();
+
+// A first byte with these bits (every text kept, see ScanDiff::Compare):
+// the scanners compared read a fixed text of kFillerNames identifiers,
+// which fill the name store to 512 bytes below its end, before the input,
+// so that a short input reaches the full store. They read that prefix the
+// same way each time (NextSymbol, every name kept), so that it adds
+// nothing for the fuzzer to tell inputs apart by; the input's steps come
+// after it.
+constexpr std::uint8_t kFill = 0xB0;
+constexpr int kNameLength = 31;
+constexpr int kFillerNames = (Scan::kNameStoreSize - 512 - 177) / (1 + kNameLength);
+const std::string kFiller = [] {
+  std::string text;
+  for (int k = 0; k < kFillerNames; ++k) {
+    char name[kNameLength + 2];
+    std::snprintf(name, sizeof name, "f%04dabcdefghijklmnopqrstuvwxyz ", k);
+    text += name;  // one line, which crosses the file's first block
+  }
+  return text;
+}();
+
+bool Write(const std::string& path, std::string_view prefix, const std::uint8_t* data,
+           std::size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  std::fwrite(prefix.data(), 1, prefix.size(), f);
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  return true;
+}
+
+void RemoveFile() {
+  std::remove(kPath.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool started = [] {
+    std::atexit(RemoveFile);
+    return true;
+  }();
+  (void)started;
   ScanX::Init();
   Scan::Reset();
   Scan::errorHandler = Throw;
   static const Runtime::HeapMark start = Runtime::Mark();
   Runtime::Release(start);
-  static const std::string path = "/tmp/scan_fuzz_" + std::to_string(getpid());
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const std::string& path = kPath;
+  if (!Write(path, "", data, size)) return 0;
 
   std::array<char, 256> name{};
   std::array<char, 80> text{};
@@ -70,7 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::size_t opCount = size == 0 ? 0 : 1 + data[0] % 8;
   std::string ops(reinterpret_cast<const char*>(data), std::min(size, opCount));
-  std::string difference = ScanDiff::Compare(path.c_str(), ops, 2 * size + 40);
+  std::size_t prefix = 0;
+  if (size > 0 && (data[0] & kFill) == kFill) {
+    if (!Write(path, kFiller, data, size)) return 0;
+    prefix = kFillerNames;
+  }
+  std::string difference = ScanDiff::Compare(path.c_str(), ops, 2 * size + 40, prefix);
   if (!difference.empty()) {
     std::fprintf(stderr, "scan_fuzz: the scanners differ %s\n", difference.c_str());
     std::abort();
