@@ -1,9 +1,14 @@
 #include "viewer/driver.h"
 
+#include <array>
+#include <cstdio>
+#include <string>
+
 #include "console/disk.h"
 #include "console/screen.h"
 #include "console/term.h"
 #include "parms/parms.h"
+#include "runtime/runtime.h"
 #include "viewer/chars.h"
 #include "viewer/files.h"
 #include "viewer/page.h"
@@ -151,6 +156,51 @@ void Finish() {
 void Run() {
   if (Start()) CommandLoop();
   Finish();
+  std::int16_t n = 0;
+  Parms::Count(n);
+  if (n == 0) {
+    Runtime::RunExitHooks();  // the terminal first, so that the line stays
+    std::string usage = "usage: " + std::string{Runtime::ProgramName()} + " FILE\n";
+    std::fwrite(usage.data(), 1, usage.size(), stderr);
+  }
+}
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: leaflo FILE\n"
+    "  or:  leaflo OPTION\n"
+    "Show the text file FILE page by page on a 25 x 80 text screen; further\n"
+    "files are opened with N and visited with F, and ESC leaves.\n"
+    "Keys: Up, Down, PgUp, PgDn, Home, End, Left, Right, Ctrl+Left (also on the\n"
+    "keypad); / searches, \\ searches again.\n"
+    "\n"
+    "      --help     display this help and exit\n"
+    "      --version  output version information and exit\n"
+    "\n"
+    "FILE may be /dev/stdin, for text from a pipe. See leaflo(1).\n";
+
+}  // namespace
+
+bool Answered() {
+  Parms::Init();
+  std::int16_t n = 0;
+  Parms::Count(n);
+  if (n != 1) return false;
+  std::array<char, 16> argument{};
+  Parms::Get(1, argument);
+  std::string_view arg(argument.data());
+  std::string answer;
+  if (arg == "--help") {
+    answer = kHelp;
+  } else if (arg == "--version") {
+    answer = "leaflo " LEAFLO_VERSION "\n";
+  } else {
+    return false;
+  }
+  std::fwrite(answer.data(), 1, answer.size(), stdout);
+  std::fflush(stdout);
+  return true;
 }
 
 }  // namespace Leaflo

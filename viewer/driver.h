@@ -13,8 +13,13 @@ namespace Leaflo {
 inline constexpr std::string_view kStatusText =
     "             | ESC-exit  /-search  \\-search again  N-new file  F-next file";
 
-// Start-up, the command loop, and the end.
+// Start-up, the command loop, and the end. Without a file name the usage
+// goes to the standard error once the terminal is given back.
 void Run();
+
+// --help or --version as the only argument: the answer is written to the
+// standard output, before the terminal is taken, and TRUE returned.
+bool Answered();
 
 // Initialises Screen, Disk, Term and Parms (in this order), draws the
 // status line and opens the first file. TRUE when that file can be viewed.

@@ -4,6 +4,6 @@
 
 int main(int argc, char** argv) {
   Runtime::Init(argc, argv);
-  Leaflo::Run();
+  if (!Leaflo::Answered()) Leaflo::Run();
   Runtime::Exit(0);
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/leaflo/leaflo_tmux.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -172,9 +173,28 @@ TEST_F(Leaflo, RunningOutOfMemoryRestoresTheTerminalAndSaysSo) {
   EXPECT_NE(ReadFile(dir_ / "err").find("out of memory"), std::string::npos);
 }
 
-TEST_F(Leaflo, WithoutAFileItEndsAtOnce) {
-  Start("");
+// The usage comes once the terminal is back, so it stays readable.
+TEST_F(Leaflo, WithoutAFileItEndsAtOnceAndGivesItsUsage) {
+  Start("2>'" + dir_ / "err" + "'");
   ExpectCleanEnd();
+  EXPECT_EQ(ReadFile(dir_ / "err"), "usage: leaflo FILE\n");
+}
+
+// --help and --version need no terminal: they answer on the standard output.
+TEST(LeafloOptions, HelpAndVersionAnswerWithoutATerminal) {
+  testsupport::Result help = testsupport::RunProgram({LEAFLO, "--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_TRUE(help.out.starts_with("Usage: leaflo FILE\n")) << help.out;
+  EXPECT_NE(help.out.find("--version"), std::string::npos);
+  testsupport::Result version = testsupport::RunProgram({LEAFLO, "--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "leaflo 1.0\n");
+  EXPECT_EQ(version.err, "");
+  // Not the only argument: a file name like any other (no terminal here).
+  testsupport::Result two = testsupport::RunProgram({LEAFLO, "--help", "x"});
+  EXPECT_EQ(two.exitCode, 1);
+  EXPECT_EQ(two.out, "");
 }
 
 }  // namespace
