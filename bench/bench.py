@@ -119,6 +119,11 @@ def callgrind(tarnel, path, work, tag):
     sys.exit(f"bench: no instruction total in {out}")
 
 
+def more_or_less(difference, unit):
+    """A difference in words: "12 µs more", or "3 µs less" when it is negative."""
+    return f"{abs(difference):.0f} {unit} {'less' if difference < 0 else 'more'}"
+
+
 def bench_tarnel(t, tarnel, work, quick, report):
     t.section("tarnel throughput")
     big = os.path.join(work, "Big.Mod")
@@ -180,7 +185,7 @@ def bench_tarnel(t, tarnel, work, quick, report):
         t.add("  the same in CPU time (user + system)", f"{p.cpu_a / p.cpu_b:.2f}", "—", None)
         report.append(f"{count} modules of {avg:.0f} bytes on average, {what}: tarnel loop "
                       f"{ta * 1000:.0f} ms, cat loop {tc * 1000:.0f} ms "
-                      f"({(ta - tc) / count * 1e6:.0f} µs more per module); CPU "
+                      f"({more_or_less((ta - tc) / count * 1e6, 'µs')} per module); CPU "
                       f"{p.cpu_a * 1000:.0f} ms against {p.cpu_b * 1000:.0f} ms")
     ir, _ = callgrind(tarnel, mods[0], work, "small")
     ir_cat, _ = callgrind(shutil.which("cat"), mods[0], work, "cat")
