@@ -8,7 +8,7 @@
 
 The bodies hold assignments, calls, expressions of every precedence level,
 comments (some nested, some over two lines), strings, character
-constants, reals (read as number, period, number), sets, IF, CASE, WHILE,
+constants, real numbers, sets, IF, CASE, WHILE,
 REPEAT and LOOP. The same seed gives the same text, so sizes 1, 2, 4 and
 8 MB differ only in how long the procedures are. Lines end in CR LF.
 """
