@@ -20,7 +20,7 @@ namespace {
 
 // The next line that ReadLine must hand out with capacity cap, from
 // bytes[i] on (i < size), as start and length within bytes; moves i past
-// it. An empty line comes as one blank (start npos). A byte at a time over
+// it. An empty line comes as one blank (start kBlank). A byte at a time over
 // inputs repeated to 9000 bytes: not traced by the fuzzer, as ReadLine's
 // own code makes the same distinctions.
 struct Line {

@@ -293,19 +293,31 @@ TEST(ScanDiff, NameStoreFilledToItsEnd) {
   for (unsigned seed = 1; seed <= 150; ++seed) {
     Generator g(seed);
     std::string source;
+    std::size_t names = 0;
     int room = 8000 - 177 - g.Int(0, 300);
     while (room > 0) {
       int n = std::min(g.Int(1, 255), std::max(room - 1, 1));
       source += g.Letters(1, "abcXYZ") + g.Letters(n - 1, "abc0") + g.Blank() + " ";
       room -= n + 1;
+      ++names;
     }
-    for (int i = 0; i < 30; ++i) source += g.Token() + g.Blank();
+    std::string tokens;
+    for (int i = 0; i < 30; ++i) tokens += g.Token() + g.Blank();
+    source += tokens;
     // Every identifier and string retained; the handler returns or throws.
     std::string ops(1, static_cast<char>(0x80 | (seed % 2 == 0 ? 0x40 : 0)));
     if (seed % 3 == 0) ops += std::string("\x00\x05\x00\x07", 4);
     dir.Write("full.mod", source);
     ASSERT_EQ(ScanDiff::Compare(path.c_str(), ops, StepsFor(source)), "")
         << "seed " << seed << ": " << Shown(source);
+    // The names read first, the last tokens stepped through in every way
+    // with the store at its end.
+    if (seed % 5 == 0) {
+      ASSERT_EQ(ScanDiff::Compare(path.c_str(), std::string("\x08\x05\x07\x06\x00", 5),
+                                  StepsFor(tokens), names),
+                "")
+          << "seed " << seed << " after the names: " << Shown(source);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 // any difference in what they export is a fault; when the first byte says
 // so (kFill), they read a fixed text that nearly fills the name store
 // before the input, so that the inputs stay short.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,33 +45,40 @@ const std::string kPath = [] {
 }();
 
 // A first byte with these bits (every text kept, see ScanDiff::Compare):
-// the scanners compared read a fixed text of kFillerNames identifiers,
-// which fill the name store to 512 bytes below its end, before the input,
-// so that a short input reaches the full store. They read that prefix the
-// same way each time (NextSymbol, every name kept), so that it adds
-// nothing for the fuzzer to tell inputs apart by; the input's steps come
-// after it.
+// the scanners compared read a fixed text of kFillerTexts strings, which
+// fill the name store to 512 bytes below its end, before the input, so
+// that a short input reaches the full store. They read that prefix the
+// same way each time (NextSymbol, every text kept), so that it adds nothing
+// for the fuzzer to tell inputs apart by; the input's steps come after it.
+// Long strings on lines of their own are the cheapest way to fill it.
 constexpr std::uint8_t kFill = 0xB0;
-constexpr int kNameLength = 31;
-constexpr int kFillerNames = (Scan::kNameStoreSize - 512 - 177) / (1 + kNameLength);
+constexpr int kTextLength = 250;
+constexpr int kFillerTexts = (Scan::kNameStoreSize - 512 - 177) / (1 + kTextLength);
+// Each string takes its quotes and a line end; then blanks, so that the
+// file's third block starts 300 bytes into the input.
+constexpr std::size_t kPadding = 2 * 4096 - 300 - kFillerTexts * (kTextLength + 4);
 const std::string kFiller = [] {
   std::string text;
-  for (int k = 0; k < kFillerNames; ++k) {
-    char name[kNameLength + 2];
-    std::snprintf(name, sizeof name, "f%04dabcdefghijklmnopqrstuvwxyz ", k);
-    text += name;  // one line, which crosses the file's first block
+  for (int k = 0; k < kFillerTexts; ++k) {
+    text += '"';
+    text += std::to_string(k);
+    text.append(kTextLength - std::to_string(k).size(), 'f');
+    text += "\"\r\n";
   }
+  text.append(kPadding, ' ');
   return text;
 }();
 
+// Writes prefix and then the input to path.
 bool Write(const std::string& path, std::string_view prefix, const std::uint8_t* data,
            std::size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  std::fwrite(prefix.data(), 1, prefix.size(), f);
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
-  return true;
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return false;
+  bool ok =
+      write(fd, prefix.data(), prefix.size()) == static_cast<ssize_t>(prefix.size()) &&
+      write(fd, data, size) == static_cast<ssize_t>(size);
+  close(fd);
+  return ok;
 }
 
 void RemoveFile() {
@@ -121,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t prefix = 0;
   if (size > 0 && (data[0] & kFill) == kFill) {
     if (!Write(path, kFiller, data, size)) return 0;
-    prefix = kFillerNames;
+    prefix = kFillerTexts;
   }
   std::string difference = ScanDiff::Compare(path.c_str(), ops, 2 * size + 40, prefix);
   if (!difference.empty()) {
