@@ -201,10 +201,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // for every input.
   static const std::string path = [] {
     std::string dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string p = dir + "/lio_fuzz_" + std::to_string(getpid());
-    std::atexit([] { std::remove(path.c_str()); });
-    return p;
+    return dir + "/lio_fuzz_" + std::to_string(getpid());
   }();
+  static const bool removedAtExit = [] {  // registered after path: runs before its end
+    std::atexit([] { std::remove(path.c_str()); });
+    return true;
+  }();
+  (void)removedAtExit;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return 0;
   std::fwrite(bytes.data(), 1, bytes.size(), f);
