@@ -62,4 +62,14 @@ void Size(std::int16_t handle, std::int64_t& size) {
   size = handle > 0 ? Dos::FileSize(handle) : -1;
 }
 
+void Map(std::int16_t handle, const char*& data, std::int64_t& size) {
+  long long n = 0;
+  data = handle > 0 ? Dos::MapFile(handle, n) : nullptr;
+  size = data != nullptr ? n : 0;
+}
+
+void Unmap(const char* data, std::int64_t size) {
+  Dos::UnmapFile(data, size);
+}
+
 }  // namespace Disk

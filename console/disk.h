@@ -23,5 +23,11 @@ void Close(std::int16_t handle);
 // size := the length of the open file in bytes, or -1 when it has none (a
 // pipe or a device) or handle is no open file.
 void Size(std::int16_t handle, std::int64_t& size);
+// data := the whole open file, mapped for reading, and size := its length;
+// data := null and size := 0 when it cannot be mapped (no regular file, an
+// empty one, no handle, or the system refuses): it is read then. The bytes
+// stay until Unmap, after Close too; none past size need be readable.
+void Map(std::int16_t handle, const char*& data, std::int64_t& size);
+void Unmap(const char* data, std::int64_t size);
 
 }  // namespace Disk

@@ -212,4 +212,27 @@ TEST_F(DiskTest, AccessModes) {
   EXPECT_EQ(Open(name, -1), 0);
 }
 
+// Mapping leaves the position where it was, so that a file can still be
+// read when its mapping is not wanted.
+TEST_F(DiskTest, MapGivesTheWholeFileAndLeavesThePosition) {
+  const std::string content = Pattern(100000);
+  std::int16_t h = Open(dir.Write("f", content));
+  const char* data = nullptr;
+  std::int64_t size = -1;
+  Disk::Map(h, data, size);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(size, 100000);
+  std::string bytes;
+  ReadAll(h, bytes);
+  EXPECT_EQ(bytes, content.substr(0, 4 * kBufferSize));
+  Disk::Close(h);
+  EXPECT_EQ(std::string(data, content.size()), content);
+  Disk::Unmap(data, size);
+  for (std::int16_t bad : {h, std::int16_t{0}, std::int16_t{-3}}) {
+    Disk::Map(bad, data, size);
+    EXPECT_EQ(data, nullptr) << bad;
+    EXPECT_EQ(size, 0) << bad;
+  }
+}
+
 }  // namespace

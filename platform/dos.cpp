@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,6 +219,24 @@ long long FileSize(int handle) {
   struct stat st {};
   if (handle <= 0 || fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return static_cast<long long>(st.st_size);
+}
+
+const char* MapFile(int handle, long long& size) {
+  size = 0;
+  struct stat st {};
+  if (handle <= 0 || fstat(handle, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+    return nullptr;
+  auto length = static_cast<std::size_t>(st.st_size);
+  void* p = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, handle, 0);
+  if (p == MAP_FAILED) return nullptr;
+  madvise(p, length, MADV_SEQUENTIAL);
+  size = static_cast<long long>(st.st_size);
+  return static_cast<const char*>(p);
+}
+
+void UnmapFile(const char* data, long long size) {
+  if (data != nullptr && size > 0)
+    munmap(const_cast<char*>(data), static_cast<std::size_t>(size));
 }
 
 const char* ErrorText(int error) {

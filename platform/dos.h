@@ -58,6 +58,15 @@ bool SameFile(int handle, const char* name);
 // device) or the handle is not an open file.
 long long FileSize(int handle);
 
+// The whole of the open regular file, mapped for reading only and marked
+// to be read from its start to its end. Returns its first byte and sets
+// size to its length, or returns nullptr with size 0 when the handle is no
+// regular file, the file is empty, or the system refuses. The bytes stay
+// mapped until UnmapFile, after CloseFile too. No byte past size need be
+// readable, and a file cut shorter while mapped faults on the lost pages.
+const char* MapFile(int handle, long long& size);
+void UnmapFile(const char* data, long long size);
+
 // The system's text for an error number, for messages.
 const char* ErrorText(int error);
 

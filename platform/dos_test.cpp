@@ -117,4 +117,35 @@ TEST(Dos, SameFileSeesThroughLinks) {
   EXPECT_FALSE(Dos::SameFile((dir / "a").c_str(), (dir / "c").c_str()));
 }
 
+// Only a regular file with bytes in it is mapped; the mapping outlives the
+// handle.
+TEST(Dos, MapFileGivesTheBytesOfARegularFile) {
+  TempDir dir;
+  for (std::size_t size : {std::size_t{1}, std::size_t{4096}, std::size_t{70001}}) {
+    std::string content;
+    for (std::size_t i = 0; i < size; ++i) content += static_cast<char>(i * 13 % 256);
+    dir.Write("f", content);
+    int h = Dos::OpenFile((dir / "f").c_str(), Dos::kRead);
+    long long n = -1;
+    const char* data = Dos::MapFile(h, n);
+    Dos::CloseFile(h);
+    ASSERT_NE(data, nullptr) << size;
+    EXPECT_EQ(n, static_cast<long long>(size));
+    EXPECT_EQ(std::string(data, size), content);
+    Dos::UnmapFile(data, n);
+  }
+  dir.Write("empty", "");
+  int pipes[2];
+  ASSERT_EQ(pipe(pipes), 0);
+  int empty = Dos::OpenFile((dir / "empty").c_str(), Dos::kRead);
+  int proc = Dos::OpenFile("/proc/self/status", Dos::kRead);  // of size 0
+  int null = Dos::OpenFile("/dev/null", Dos::kRead);
+  for (int h : {empty, proc, null, pipes[0], 0, -1}) {
+    long long n = -1;
+    EXPECT_EQ(Dos::MapFile(h, n), nullptr) << h;
+    EXPECT_EQ(n, 0) << h;
+  }
+  for (int h : {empty, proc, null, pipes[0], pipes[1]}) Dos::CloseFile(h);
+}
+
 }  // namespace

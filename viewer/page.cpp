@@ -1,8 +1,10 @@
 #include "viewer/page.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "console/disk.h"
 #include "console/screen.h"
@@ -176,29 +178,45 @@ std::uint64_t Word(const char* p) {
 constexpr bool kWords = std::endian::native == std::endian::little;
 
 #if defined(__SSE2__)
-// Sixty-four bytes at a time: controls := a bit for each byte below 20h,
-// high := a bit for each from 80h up, byte k of p as bit k.
+// Sixty-four bytes at a time, byte k of p as bit k: controls := a bit for
+// each byte below 20h, or with kClean false only for each line feed and
+// carriage return; high := a bit for each byte from 80h up, or with kClean
+// false anything but 0 when there is such a byte.
+template <bool kClean>
 void Masks64(const char* p, std::uint64_t& controls, std::uint64_t& high) {
+  __m128i x[4];
+  std::memcpy(x, p, sizeof x);
   controls = high = 0;
-  const __m128i blank = _mm_set1_epi8(0x20);
-  for (int k = 0; k < 4; ++k) {
-    __m128i x;
-    std::memcpy(&x, p + 16 * k, sizeof x);
-    // Bytes from 80h up are negative, so below 20h as well.
-    auto below = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(x, blank)));
-    auto up = static_cast<unsigned>(_mm_movemask_epi8(x));
-    controls |= std::uint64_t{below & ~up} << (16 * k);
-    high |= std::uint64_t{up} << (16 * k);
+  if constexpr (kClean) {
+    const __m128i blank = _mm_set1_epi8(0x20);
+    for (int k = 0; k < 4; ++k) {
+      // Bytes from 80h up are negative, so below 20h as well.
+      auto below = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(x[k], blank)));
+      auto up = static_cast<unsigned>(_mm_movemask_epi8(x[k]));
+      controls |= std::uint64_t{below & ~up} << (16 * k);
+      high |= std::uint64_t{up} << (16 * k);
+    }
+  } else {
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (int k = 0; k < 4; ++k) {
+      __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(x[k], lf), _mm_cmpeq_epi8(x[k], cr));
+      controls |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(ends))}
+                  << (16 * k);
+    }
+    high = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(x[0], x[1]), _mm_or_si128(x[2], x[3]))));
   }
 }
 #endif
 
-// A line feed ends a line, and so does a carriage return that no line
-// feed follows (the text's last byte included); the line end becomes the
-// line's 0X. Every other control character, the carriage return before a
-// line feed included, becomes a blank. Bytes from 80h up are left alone.
+// Finds the line ends of the len bytes of b (EndsLine) and adds them to
+// e. With kClean each line end becomes the line's 0X and every other
+// control character, the carriage return before a line feed included, a
+// blank; without it b is only read. Bytes from 80h up are left alone.
 // Returns the start of the first word that holds such a byte, or len.
-Pos CutLines(char* b, Pos len, Ends& e) {
+template <bool kClean>
+Pos CutLines(std::conditional_t<kClean, char*, const char*> b, Pos len, Ends& e) {
   Pos high = len;
   // The block being filled is kept here: a store into the text could be a
   // store into e for all the compiler knows.
@@ -206,9 +224,8 @@ Pos CutLines(char* b, Pos len, Ends& e) {
   Pos left = e.left;
   Pos count = e.count;
   auto control = [&](Pos j) {
-    char c = b[j];
-    if (c == '\n' || (c == '\r' && (j + 1 == len || b[j + 1] != '\n'))) {
-      b[j] = '\0';
+    if (EndsLine(b, j, len)) {
+      if constexpr (kClean) b[j] = '\0';
       if (left == 0) {
         e.count = count;
         NewBlock(e);
@@ -218,7 +235,7 @@ Pos CutLines(char* b, Pos len, Ends& e) {
       *free++ = j;
       --left;
       ++count;
-    } else {
+    } else if constexpr (kClean) {
       b[j] = ' ';
     }
   };
@@ -226,7 +243,7 @@ Pos CutLines(char* b, Pos len, Ends& e) {
 #if defined(__SSE2__)
   for (; i + 64 <= len; i += 64) {
     std::uint64_t m = 0, up = 0;
-    Masks64(b + i, m, up);
+    Masks64<kClean>(b + i, m, up);
     if (high == len && up != 0) high = i;
     for (; m != 0; m &= m - 1) control(i + std::countr_zero(m));
   }
@@ -298,31 +315,74 @@ void DecodeUtf8(char* b, Pos& len, Pos from, Ends& e) {
   len = w;
 }
 
-// Turns the characters of t into lines: line ends, control characters,
-// and the bytes from 80h up as the text's kind says (chars.h).
-void BuildLines(Text& t, bool oberon) {
+// Text after the last line end is the last line.
+void EndLastLine(Ends& e, Pos len) {
+  if (len > 0 && (e.count == 0 || EndAt(e, e.count - 1) != len - 1)) AddEnd(e, len);
+}
+
+// The n bytes of b, with room for a 0X behind them, become a text: line
+// ends, control characters, and the bytes from 80h up as the text's kind
+// says (chars.h).
+Text BuildLines(char* b, Pos n, bool oberon) {
   Ends e;
-  e.bound = t.len + 1;
-  Pos high = CutLines(t.buf, t.len, e);
-  if (high < t.len) {
+  e.bound = n + 1;
+  Pos high = CutLines<true>(b, n, e);
+  if (high < n) {
     if (oberon) {
-      OberonLetters(t.buf, high, t.len);
-    } else if (Chars::IsUtf8({t.buf + high, static_cast<std::size_t>(t.len - high)})) {
-      DecodeUtf8(t.buf, t.len, high, e);
+      OberonLetters(b, high, n);
+    } else if (Chars::IsUtf8({b + high, static_cast<std::size_t>(n - high)})) {
+      DecodeUtf8(b, n, high, e);
     }
   }
-  // Text after the last line end is the last line.
-  t.buf[t.len] = '\0';
-  if (t.len > 0 && t.buf[t.len - 1] != '\0') AddEnd(e, t.len);
+  b[n] = '\0';
+  EndLastLine(e, n);
+  Text t;
+  t.buf = b;
+  t.len = n;
   t.count = e.count;
   t.ends = e.dir;
+  return t;
+}
+
+// Below this size a file is read: it costs little, and its text then
+// holds its characters as they are shown.
+constexpr Pos kMapFrom = Pos{1} << 20;
+
+// A raw text of the whole file, mapped, when it is large and holds PC
+// characters; an Oberon text file or a UTF-8 one is rewritten as it is
+// read, and so is not kept mapped. FALSE when the file is to be read.
+bool MapText(std::int16_t handle, Text& t) {
+  std::int64_t size = -1;
+  Disk::Size(handle, size);
+  if (size < kMapFrom) return false;
+  const char* data = nullptr;
+  Disk::Map(handle, data, size);
+  if (data == nullptr) return false;
+  if (HeaderLength(data, size) == 0) {
+    Ends e;
+    e.bound = size + 1;
+    Pos high = CutLines<false>(data, size, e);
+    if (high == size ||
+        !Chars::IsUtf8({data + high, static_cast<std::size_t>(size - high)})) {
+      EndLastLine(e, size);
+      t.buf = data;
+      t.len = size;
+      t.count = e.count;
+      t.ends = e.dir;
+      t.raw = true;
+      return true;
+    }
+  }
+  Disk::Unmap(data, size);
+  return false;
 }
 
 // A text of lines empty lines (0 or 1) and no characters.
 Text EmptyText(Pos lines) {
   Text t;
-  t.buf = NewChars(1);
-  t.buf[0] = '\0';
+  char* b = NewChars(1);
+  b[0] = '\0';
+  t.buf = b;
   Ends e;
   e.bound = lines;
   for (Pos i = 0; i < lines; ++i) AddEnd(e, 0);
@@ -340,21 +400,21 @@ bool LoadFile(const char* name) {
   Disk::Open(name, handle, 0);
   if (handle == 0) {
     ShowMessage("Cannot find file");
+  } else if (Text t; MapText(handle, t)) {
+    text = t;
+    result = true;
   } else {
     char* data = nullptr;
     Pos n = 0;
     ReadWhole(handle, data, n);
     if (n < 0) {
-      Text t = EmptyText(0);
+      t = EmptyText(0);
       t.len = n;
       text = t;
       result = true;
     } else {
       Pos header = HeaderLength(data, n);
-      Text t;
-      t.buf = data + header;
-      t.len = n - header;
-      BuildLines(t, header != 0);
+      t = BuildLines(data + header, n - header, header != 0);
       if (t.count == 0) {
         ShowMessage("File is empty");
       } else {
@@ -362,19 +422,21 @@ bool LoadFile(const char* name) {
         result = true;
       }
     }
-    Disk::Close(handle);
   }
+  if (handle != 0) Disk::Close(handle);
   if (!result) text = EmptyText(1);
   return result;
 }
 
 void ShowPage() {
+  // The visible part of a row, each character as it is shown.
+  std::array<char, kPageCols> shown{};
   std::int16_t row = 0;
   for (Pos p = top; p < text.count && row < kPageRows; ++p, ++row) {
     Pos from = LineStart(p) + hoff;
     Pos n = std::clamp<Pos>(LineLimit(p) - from, 0, kPageCols);
-    std::span<const char> shown;
-    if (n > 0) shown = {text.buf + from, static_cast<std::size_t>(n)};
+    for (Pos k = 0; k < n; ++k)
+      shown[static_cast<std::size_t>(k)] = Shown(text, text.buf[from + k]);
     Screen::WriteSpan(shown, 0, static_cast<std::int16_t>(n), row, 0);
   }
   for (; row < kPageRows; ++row) Screen::WriteSpan({}, 0, 0, row, 0);

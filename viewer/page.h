@@ -28,14 +28,19 @@ inline constexpr std::int16_t kInverse = 0x70;   // black on light grey
 inline constexpr Pos kBlockLines = 4096;
 
 // A text cut into lines. Line i holds the characters from LineStart(i) up
-// to LineLimit(i) - 1; the character at LineLimit(i) is 0X (it replaced
-// the line's end), and so is buf[len]. Lines follow each other with their
-// 0X between them. Lines are numbered from 0; count lines in all.
+// to LineLimit(i) - 1; at LineLimit(i) stood the line's end, and the next
+// line begins right behind it. Lines are numbered from 0; count lines in
+// all. A text read into memory has its line ends made 0X and its other
+// control characters made blanks, and a 0X at len. A raw text is the
+// file's bytes as they are, mapped, with nothing readable at len: its
+// control characters show as blanks (Shown), and its line ends (line
+// feeds, and carriage returns that no line feed follows) stay in place.
 struct Text {
-  char* buf = nullptr;   // the characters; at least one, the 0X at len
-  Pos len = 0;           // characters in buf, or negative after a failed read
-  Pos count = 0;         // lines
-  Pos** ends = nullptr;  // LineLimit(i) is ends[i / kBlockLines][i % kBlockLines]
+  const char* buf = nullptr;  // the characters
+  Pos len = 0;                // characters in buf, or negative after a failed read
+  Pos count = 0;              // lines
+  Pos** ends = nullptr;       // LineLimit(i) is ends[i / kBlockLines][i % kBlockLines]
+  bool raw = false;
 };
 
 // View state of the current file.
@@ -52,8 +57,20 @@ inline Pos LineStart(Pos i) {
   return i == 0 ? 0 : LineLimit(i - 1) + 1;
 }
 
+// TRUE when byte i of the n bytes of b ends a line: a line feed, or a
+// carriage return that no line feed follows.
+inline bool EndsLine(const char* b, Pos i, Pos n) {
+  return b[i] == '\n' || (b[i] == '\r' && (i + 1 == n || b[i + 1] != '\n'));
+}
+
+// The character shown for c, a character of a line of text t.
+inline char Shown(const Text& t, char c) {
+  return t.raw && static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+}
+
 // Reads the whole file, to its end (a pipe or a device too), into a new
-// text; of an Oberon text file the header is passed over. TRUE when the
+// text; of an Oberon text file the header is passed over. A large file of
+// PC characters is mapped instead and becomes a raw text. TRUE when the
 // file opened and gave at least one character of text; otherwise the user
 // has been told why and the text holds one empty line. A read that fails
 // gives a text without lines and a negative len (still TRUE). Sets

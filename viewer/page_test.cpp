@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string>
@@ -300,6 +301,101 @@ TEST_F(Page, ATagWithAnImpossibleLengthIsPlainText) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     Load(c.bytes);
     EXPECT_EQ(Lines(), c.lines);
+  }
+}
+
+// A file of exactly size bytes that ends in tail, behind lines of 'z'
+// (lines of them in all).
+std::string Padded(std::string_view tail, std::size_t size, Leaflo::Pos& lines) {
+  std::size_t room = size - tail.size();
+  std::string s;
+  for (lines = 0; s.size() < room; ++lines) {
+    std::size_t n = std::min<std::size_t>(99, room - s.size() - 1);
+    s += std::string(n, 'z') + "\n";
+  }
+  return s + std::string(tail);
+}
+
+// A large file is mapped as it is, not rewritten, and yet its lines show
+// what the same text shows when it is read: at every offset, whether or
+// not the file fills its last page.
+TEST_F(Page, ALargeFileShowsWhatItsTextShowsWhenRead) {
+  std::string longLine = std::string(100, 'l') + "\t" + std::string(49, 'm') +
+                         std::string(1, '\0') + "n\x01o\r\rp";
+  const std::string tails[] = {
+      "AB\r\nCD\r\n",
+      "AB\rCD\r",  // the file's last byte is a line end
+      std::string("a\tb\x1a\0c\x01\x1f\r\r\n\n\rx", 14),
+      "\x80\xfe\xff \x7f caf\xe9\n",  // PC characters, not UTF-8
+      longLine + "\nafter\n",
+      "no line end",
+      "",
+  };
+  for (std::size_t size : {std::size_t{1} << 20, (std::size_t{1} << 20) + 1001}) {
+    for (const std::string& tail : tails) {
+      SCOPED_TRACE(testing::Message() << size << " " << testing::PrintToString(tail));
+      Leaflo::Pos before = 0;
+      std::string big = Padded(tail, size, before);
+      const std::int16_t offsets[] = {0, 1, 80, 151};
+      std::vector<V> pages;
+      Leaflo::Pos count = 0;
+      if (!tail.empty()) {
+        Load(tail);
+        count = Leaflo::text.count;
+        for (std::int16_t off : offsets) {
+          Leaflo::hoff = off;
+          Leaflo::ShowPage();
+          pages.push_back(PageRows());
+        }
+      }
+      Load(big);
+      ASSERT_TRUE(Leaflo::text.raw);
+      EXPECT_EQ(Leaflo::text.len, static_cast<Leaflo::Pos>(size));
+      ASSERT_EQ(Leaflo::text.count, before + count);
+      Leaflo::top = before;
+      for (std::size_t k = 0; k < pages.size(); ++k) {
+        SCOPED_TRACE(offsets[k]);
+        Leaflo::hoff = offsets[k];
+        Leaflo::ShowPage();
+        EXPECT_EQ(PageRows(), pages[k]);
+      }
+      Leaflo::top = before - 1;
+      Leaflo::hoff = 0;
+      Leaflo::ShowPage();
+      // The padding's last line, the shortest.
+      auto last = static_cast<std::size_t>(Leaflo::LineLimit(before - 1) -
+                                           Leaflo::LineStart(before - 1));
+      EXPECT_EQ(last, big.size() - tail.size() -
+                          static_cast<std::size_t>(before - 1) * 100 - 1);
+      EXPECT_EQ(Row(0), std::string(std::min<std::size_t>(last, 79), 'z'));
+    }
+  }
+}
+
+// An Oberon text file and a UTF-8 file are rewritten as they are read,
+// however large; their letters show as in a small file.
+TEST_F(Page, ALargeOberonOrUtf8FileIsReadAndShowsItsLetters) {
+  Leaflo::Pos lines = 0;
+  std::string oberon = oberontest::Header(oberontest::kTagF001, 64);
+  oberon +=
+      Padded("\x80\x83\x96\r", (std::size_t{1} << 20) + 5000 - oberon.size(), lines);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string last;
+  } cases[] = {
+      {"UTF-8", Padded(Utf8(U"Größe ☺\t\n"), std::size_t{2} << 20, lines),
+       Pc(U"Größe ") + "\x01"},  // the picture character, not a blank
+      {"Oberon", oberon, Pc(U"Ääß")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load(c.bytes);
+    EXPECT_FALSE(Leaflo::text.raw);
+    ExpectWellFormed();
+    Leaflo::top = Leaflo::text.count - 1;
+    Leaflo::ShowPage();
+    EXPECT_EQ(Row(0), c.last);
   }
 }
 

@@ -133,4 +133,51 @@ TEST_F(Search, ATypedUtf8TextFindsTheSameCharacters) {
   }
 }
 
+// The tops that a search for typed and then search again, until it finds
+// nothing more, put on row 0, less before.
+std::vector<int> Tops(const std::string& typed, int before) {
+  std::vector<int> tops;
+  Headless::QueueKeys("/" + typed + "\r");
+  for (int i = 0; i < 40; ++i) {
+    Leaflo::CommandLoop();
+    if (!tops.empty() && TopNumber() - before == tops.back()) break;
+    tops.push_back(TopNumber() - before);
+    Headless::QueueKeys("\\");
+  }
+  return tops;
+}
+
+// A large file is searched in the file's own bytes, which it maps, and
+// finds what the same text finds when it is read: a blank in the search
+// text matches any control character but a line end.
+TEST_F(Search, ALargeFileFindsWhatItsTextFindsWhenRead) {
+  using namespace std::string_literals;
+  const std::string tail = kText +
+                           "\n"
+                           "x\x01y\n"
+                           "nul\0here\n"
+                           "cr\rsplit\n"
+                           "two\t\tcontrols\n"
+                           "ends\x1a\n"
+                           "lone\r"s;
+  const int before = 11000;  // lines of 99 'z': more than a MiB
+  std::string big;
+  for (int i = 0; i < before; ++i) big += std::string(99, 'z') + "\n";
+  ASSERT_TRUE(Open("small", tail));
+  ASSERT_TRUE(Open("big", big + tail));
+  ASSERT_TRUE(Leaflo::text.raw);
+  const std::string typed[] = {
+      "abc",  "ABC",  "a b",   "blank ", "after", "x y", "l h",   "r s",      "b c",
+      "ab c", "o  c", "ends ", "e ",     " ",     "  ",  "lone ", Utf8(U"☺"), "nowhere",
+  };
+  for (const std::string& t : typed) {
+    SCOPED_TRACE(t);
+    Press("F");
+    ASSERT_FALSE(Leaflo::text.raw);
+    std::vector<int> read = Tops(t, 0);
+    Press("F");
+    EXPECT_EQ(Tops(t, before), read);
+  }
+}
+
 }  // namespace
