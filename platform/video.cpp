@@ -141,7 +141,9 @@ SavedModes savedIn, savedOut;
 std::array<char, 256> resetBytes{};
 std::size_t resetLength = 0;
 
-constexpr std::array<int, 4> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// SIGBUS too: a file that is shown mapped and shrinks under the viewer
+// ends the run with the terminal given back.
+constexpr std::array<int, 5> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGBUS};
 std::array<struct sigaction, kSignals.size()> previousActions{};
 std::array<bool, kSignals.size()> installed{};
 
