@@ -11,33 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "console/tmux_session.h"
 #include "platform/cp437.h"
 #include "tests/support/process.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
-using testsupport::TmuxSession;
+using testsupport::Tmux;
+using testsupport::Utf8;
 
 const std::string kProbe = CONSOLE_PROBE;
 constexpr int kKeyRow = 20, kLineRow = 14, kResultRow = 15, kStatusRow = 24;
 const std::string kStatus = "q quit  h halt  l line  p page  s scroll";
-
-std::string Utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
 
 std::string Trim(std::string s) {
   return s.erase(s.find_last_not_of(" \n") + 1);
@@ -52,14 +38,14 @@ std::string ProbeCommand(const std::string& term, const std::string& args = "",
 class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   }
   // Starts the probe and waits for its status line.
   void StartProbe(const std::string& term = "xterm-256color",
                   const std::string& args = "", int cols = 80, int rows = 25,
                   const std::string& locale = "C.UTF-8") {
-    tmux = std::make_unique<TmuxSession>(
-        ProbeCommand(term, args, locale) + "; exec sleep 600", cols, rows);
+    tmux = std::make_unique<Tmux>(ProbeCommand(term, args, locale) + "; exec sleep 600",
+                                  cols, rows);
     ASSERT_TRUE(tmux->started());
     // Row 1 shows bytes 40h-7Fh; the status line is last.
     std::string bytes40 =
@@ -81,7 +67,7 @@ class TerminalTest : public ::testing::Test {
     for (const std::string& r : tmux->Rows()) s += r + "\n";
     return s;
   }
-  std::unique_ptr<TmuxSession> tmux;
+  std::unique_ptr<Tmux> tmux;
 };
 
 // Rows 0-11 of the probe: bytes 00h-FFh, 64 to a row, three times.
@@ -289,7 +275,7 @@ TEST_P(TerminalLineTest, ReadLineEchoesAndEdits) {
   ASSERT_TRUE(tmux->WaitForRow(kLineRow, "Line:"));
   for (const std::string& k : c.keys) {
     if (k[0] == '=') {
-      tmux->Literal(k.substr(1));
+      tmux->Type(k.substr(1));
     } else {
       tmux->Keys({k});
     }
@@ -399,8 +385,7 @@ TEST_F(TerminalTest, OnlyWhatChangedIsSent) {
     tmux->Keys({step.key});
     ASSERT_TRUE(tmux->WaitForRow(step.row, step.shows)) << Dump();
     tmux->StopRecording();
-    ASSERT_TRUE(
-        TmuxSession::WaitFor([&] { return !testsupport::ReadFile(file).empty(); }));
+    ASSERT_TRUE(Tmux::WaitFor([&] { return !testsupport::ReadFile(file).empty(); }));
     EXPECT_LE(testsupport::ReadFile(file).size(), step.atMost) << step.key;
   }
 }
@@ -426,7 +411,7 @@ class TerminalScrollTest : public TerminalTest,
  protected:
   // Waits until the page shows lines from top on.
   bool WaitForTop(int top) const {
-    return TmuxSession::WaitFor([&] {
+    return Tmux::WaitFor([&] {
       auto rows = tmux->Rows();
       return rows.size() > 23 && StartsWith(rows[0], TextRowStart(top)) &&
              StartsWith(rows[23], TextRowStart(top + 23));
@@ -491,8 +476,7 @@ TEST_P(TerminalScrollTest, ALineDownOrUpIsTheTerminalsScrollAndOneNewLine) {
     tmux->Keys({step.key});
     ASSERT_TRUE(WaitForTop(step.top)) << Dump();
     tmux->StopRecording();
-    ASSERT_TRUE(
-        TmuxSession::WaitFor([&] { return !testsupport::ReadFile(file).empty(); }));
+    ASSERT_TRUE(Tmux::WaitFor([&] { return !testsupport::ReadFile(file).empty(); }));
     EXPECT_LE(testsupport::ReadFile(file).size(),
               step.key == "d" ? c.downAtMost : c.upAtMost);
     // The rows that stay on the page moved by one; the new one is whole.
@@ -527,25 +511,24 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalScrollTest,
 // Stopped with Ctrl+Z and brought back with fg, the probe shows its
 // screen as it was, after scrolls too, and goes on.
 TEST_F(TerminalTest, AfterAStopTheScreenComesBackAsItWas) {
-  tmux = std::make_unique<TmuxSession>("PS1='$ ' exec bash --norc --noprofile -i");
+  tmux = std::make_unique<Tmux>("PS1='$ ' exec bash --norc --noprofile -i");
   ASSERT_TRUE(tmux->started());
   ASSERT_TRUE(tmux->WaitForRow(0, "$")) << Dump();
-  tmux->Literal(ProbeCommand("tmux-256color"));
+  tmux->Type(ProbeCommand("tmux-256color"));
   tmux->Keys({"Enter"});
   ASSERT_TRUE(tmux->WaitForRow(kStatusRow, kStatus)) << Dump();
   tmux->Keys({"t", "d", "d", "d", "u"});
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return StartsWith(Row(0), TextRowStart(3)); }))
+  ASSERT_TRUE(Tmux::WaitFor([&] { return StartsWith(Row(0), TextRowStart(3)); }))
       << Dump();
   auto rows = tmux->Rows();
   auto cells = tmux->Cells();
   tmux->Keys({"C-z"});
-  ASSERT_TRUE(TmuxSession::WaitFor([&] {
-    return Dump().find("Stopped") != std::string::npos;
-  })) << Dump();
+  ASSERT_TRUE(Tmux::WaitFor([&] { return Dump().find("Stopped") != std::string::npos; }))
+      << Dump();
   EXPECT_EQ(tmux->Format("#{alternate_on}"), "0");
-  tmux->Literal("fg");
+  tmux->Type("fg");
   tmux->Keys({"Enter"});
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return tmux->Rows() == rows; })) << Dump();
+  ASSERT_TRUE(Tmux::WaitFor([&] { return tmux->Rows() == rows; })) << Dump();
   EXPECT_EQ(tmux->Format("#{alternate_on}"), "1");
   auto back = tmux->Cells();
   ASSERT_EQ(back.size(), cells.size());
@@ -557,7 +540,7 @@ TEST_F(TerminalTest, AfterAStopTheScreenComesBackAsItWas) {
     }
   }
   tmux->Keys({"d"});
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return StartsWith(Row(0), TextRowStart(4)); }))
+  ASSERT_TRUE(Tmux::WaitFor([&] { return StartsWith(Row(0), TextRowStart(4)); }))
       << Dump();
   EXPECT_EQ(tmux->Rows()[22], rows[23]);
 }
@@ -588,10 +571,10 @@ TEST_P(TerminalRestoreTest, TheTerminalIsGivenBackAsItWasFound) {
               pid = dir / "pid";
   // The shell survives the Ctrl+C that ends the probe, and then records
   // the modes it finds.
-  tmux = std::make_unique<TmuxSession>("trap : INT; stty -a > " + before + "; " +
-                                       ProbeCommand("xterm-256color", "--pid " + pid) +
-                                       "; echo $? > " + rc + "; stty -a > " + after +
-                                       "; exec sleep 600");
+  tmux = std::make_unique<Tmux>("trap : INT; stty -a > " + before + "; " +
+                                ProbeCommand("xterm-256color", "--pid " + pid) +
+                                "; echo $? > " + rc + "; stty -a > " + after +
+                                "; exec sleep 600");
   ASSERT_TRUE(tmux->started());
   ASSERT_TRUE(tmux->WaitForRow(kStatusRow, kStatus)) << Dump();
   std::string tty = tmux->Format("#{pane_tty}");
@@ -606,7 +589,7 @@ TEST_P(TerminalRestoreTest, TheTerminalIsGivenBackAsItWasFound) {
     int id = std::stoi(testsupport::ReadFile(pid));
     ASSERT_EQ(kill(id, c.signal), 0);
   }
-  ASSERT_TRUE(TmuxSession::WaitFor([&] { return !testsupport::ReadFile(after).empty(); }))
+  ASSERT_TRUE(Tmux::WaitFor([&] { return !testsupport::ReadFile(after).empty(); }))
       << Dump();
   EXPECT_EQ(std::stoi(testsupport::ReadFile(rc)), c.exitCode);
   EXPECT_EQ(testsupport::ReadFile(after), shellModes);
@@ -658,11 +641,11 @@ TEST_F(TerminalTest, AnUnusableTerminalGivesOneLineAndAFailure) {
     script.append(" 2> ").append(dir / ("err" + n)).append("; echo $? > ");
     script.append(dir / ("rc" + n)).append("; ");
   }
-  tmux = std::make_unique<TmuxSession>(script + "exec sleep 600");
+  tmux = std::make_unique<Tmux>(script + "exec sleep 600");
   ASSERT_TRUE(tmux->started());
   for (std::size_t i = 0; i < types.size(); ++i) {
     std::string n = std::to_string(i);
-    ASSERT_TRUE(TmuxSession::WaitFor([&] {
+    ASSERT_TRUE(Tmux::WaitFor([&] {
       return !testsupport::ReadFile(dir / ("rc" + n)).empty();
     })) << types[i];
     EXPECT_NE(std::stoi(testsupport::ReadFile(dir / ("rc" + n))), 0) << types[i];

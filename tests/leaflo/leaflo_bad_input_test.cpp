@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/leaflo/leaflo_tmux.h"
+#include "tests/leaflo/leaflo_fixture.h"
 
 namespace {
 

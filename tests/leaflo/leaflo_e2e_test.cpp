@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/leaflo/leaflo_tmux.h"
+#include "tests/leaflo/leaflo_fixture.h"
 #include "tests/support/process.h"
 
 namespace {

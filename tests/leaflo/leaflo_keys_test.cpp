@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/leaflo/leaflo_tmux.h"
+#include "tests/leaflo/leaflo_fixture.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ class LeafloKeys : public Leaflo {
                          "stty -a >'" + d + "/stty.after'\n" + "mv '" + d + "/rc.tmp' '" +
                          d + "/rc'\n" + "exec sleep 600\n";
     std::string path = Write("run.sh", script);
-    tmux_ = std::make_unique<Tmux>("sh '" + path + "'", d);
+    tmux_ = std::make_unique<Tmux>("sh '" + path + "'", 80, 25, d);
   }
 
   int Pid() {

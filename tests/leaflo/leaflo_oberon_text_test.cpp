@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/leaflo/leaflo_tmux.h"
+#include "tests/leaflo/leaflo_fixture.h"
 #include "viewer/oberon_text_testing.h"
 
 namespace {

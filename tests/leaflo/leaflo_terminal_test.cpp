@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/leaflo/leaflo_tmux.h"
+#include "tests/leaflo/leaflo_fixture.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ class LeafloTerminal : public Leaflo {
         "stty -a >'" + d + "/stty.before'; { TERM=" + term + " sh -c 'echo $$ >pid; " +
         command + "'; } 2>/dev/null; echo $? >'" + d + "/rc.tmp'; stty -a >'" + d +
         "/stty.after'; mv '" + d + "/rc.tmp' '" + d + "/rc'; exec sleep 600";
-    tmux_ = std::make_unique<Tmux>(script, d, cols, rows);
+    tmux_ = std::make_unique<Tmux>(script, cols, rows, d);
     colour_ = term != "vt100";
   }
   static std::string Command(const std::string& args) {

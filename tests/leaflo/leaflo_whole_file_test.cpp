@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/leaflo/leaflo_tmux.h"
+#include "tests/leaflo/leaflo_fixture.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ class WholeFile : public Leaflo {
                           LEAFLO + "' /dev/stdin; echo $? >'" + d +
                           "/rc.tmp'; stty -a >'" + d + "/stty.after'; mv '" + d +
                           "/rc.tmp' '" + d + "/rc'; exec sleep 600";
-    tmux_ = std::make_unique<Tmux>(command, d);
+    tmux_ = std::make_unique<Tmux>(command, 80, 25, d);
   }
 
   // End shows the last 23 lines, the last line on row 22; a search finds

@@ -1,18 +1,15 @@
-#include "console/tmux_session.h"
+#include "tests/support/tmux.h"
 
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
 
-#include "tests/support/process.h"
-
 namespace testsupport {
 namespace {
-
-int sessions = 0;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -77,7 +74,8 @@ std::string TmuxProgram() {
 
 }  // namespace
 
-std::vector<std::vector<StyledCell>> ParseStyled(const std::string& captured) {
+std::vector<std::vector<StyledCell>> ParseStyled(const std::string& captured,
+                                                 std::size_t width) {
   std::vector<std::vector<StyledCell>> rows;
   StyledCell state;
   for (const std::string& line : Lines(captured)) {
@@ -97,92 +95,141 @@ std::vector<std::vector<StyledCell>> ParseStyled(const std::string& captured) {
       row.push_back(cell);
       i += n;
     }
+    // The cells behind the text keep the state in force at its end.
+    StyledCell blank = state;
+    blank.glyph = " ";
+    if (row.size() < width) row.resize(width, blank);
     rows.push_back(row);
   }
   return rows;
 }
 
-bool TmuxSession::Available() {
+std::string Utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+bool Tmux::Available() {
   return !TmuxProgram().empty() && access(TmuxProgram().c_str(), X_OK) == 0;
 }
 
-TmuxSession::TmuxSession(const std::string& script, int cols, int rows) {
-  socket_ = "console-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
+Tmux::Tmux(const std::string& command, int cols, int rows, const std::string& dir) {
+  std::string cwd = dir;
+  if (cwd.empty()) {
+    own_ = std::make_unique<TempDir>();
+    cwd = own_->path();
+  }
+  socket_ = cwd + "/tmux.sock";
   // The server reads and writes UTF-8 whatever the caller's locale.
   setenv("LC_ALL", "C.UTF-8", 1);
   unsetenv("TMUX");
-  Run({"new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows), "sh",
-       "-c", script});
-  socketPath_ = Format("#{socket_path}");
-  started_ = !socketPath_.empty();
+  Run({"new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows), "-e",
+       "TERM=tmux-256color", "-e", "LANG=C.UTF-8", "-c", cwd, "sh", "-c", command, ";",
+       "set-option", "status", "off"});
+  started_ = !Format("#{socket_path}").empty();
 }
 
-TmuxSession::~TmuxSession() {
+Tmux::~Tmux() {
   Run({"kill-server"});
-  if (!socketPath_.empty()) unlink(socketPath_.c_str());  // the server leaves it behind
+  unlink(socket_.c_str());  // the server leaves it behind
 }
 
-std::string TmuxSession::Run(std::vector<std::string> args) const {
-  std::vector<std::string> argv = {TmuxProgram(), "-L", socket_, "-f", "/dev/null"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv).out;
+Result Tmux::Run(std::vector<std::string> args) const {
+  args.insert(args.begin(), {TmuxProgram(), "-S", socket_, "-f", "/dev/null"});
+  return RunProgram(args);
 }
 
-std::vector<std::string> TmuxSession::Rows() const {
-  return Lines(Run({"capture-pane", "-p"}));
-}
-
-std::vector<std::vector<StyledCell>> TmuxSession::Cells() const {
-  return ParseStyled(Run({"capture-pane", "-p", "-e"}));
-}
-
-std::string TmuxSession::Format(const std::string& format) const {
-  std::string out = Run({"display-message", "-p", format});
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-void TmuxSession::Keys(const std::vector<std::string>& keys) const {
+void Tmux::Keys(const std::vector<std::string>& keys) const {
   std::vector<std::string> args = {"send-keys"};
   args.insert(args.end(), keys.begin(), keys.end());
   Run(args);
 }
 
-void TmuxSession::Literal(const std::string& text) const {
+void Tmux::Type(const std::string& text) const {
   Run({"send-keys", "-l", text});
 }
 
-void TmuxSession::Resize(int cols, int rows) const {
+void Tmux::Resize(int cols, int rows) const {
   Run({"resize-window", "-x", std::to_string(cols), "-y", std::to_string(rows)});
 }
 
-void TmuxSession::Record(const std::string& file) const {
+void Tmux::Record(const std::string& file) const {
   Run({"pipe-pane", "-o", "cat > '" + file + "'"});
 }
 
-void TmuxSession::StopRecording() const {
+void Tmux::StopRecording() const {
   Run({"pipe-pane"});
 }
 
-bool TmuxSession::WaitFor(const std::function<bool()>& done, int timeoutMs) {
+std::vector<std::string> Tmux::Rows() const {
+  return Lines(Run({"capture-pane", "-p"}).out);
+}
+
+std::vector<std::vector<StyledCell>> Tmux::Cells(std::size_t width) const {
+  return ParseStyled(Run({"capture-pane", "-p", "-e"}).out, width);
+}
+
+std::string Tmux::Format(const std::string& format) const {
+  std::string out = Run({"display-message", "-p", format}).out;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+PaneState Tmux::Capture(std::size_t width) const {
+  PaneState pane;
+  pane.rows = Rows();
+  pane.cells = Cells(width);
+  std::string info = Format(
+      "#{cursor_y} #{cursor_x} #{cursor_flag} "
+      "#{alternate_on}#{keypad_flag}#{keypad_cursor_flag}"
+      "#{insert_flag}#{origin_flag}#{mouse_any_flag}#{wrap_flag}");
+  int shown = 0;
+  char modes[16] = {};
+  if (std::sscanf(info.c_str(), "%d %d %d %15s", &pane.cursorRow, &pane.cursorCol, &shown,
+                  modes) == 4) {
+    pane.cursorShown = shown != 0;
+    pane.modes = modes;
+  }
+  return pane;
+}
+
+bool Tmux::WaitFor(const std::function<bool()>& done, int timeoutMs, int pollMs) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     if (done()) return true;
     if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
   }
 }
 
-bool TmuxSession::WaitForRow(int row, const std::string& text, int timeoutMs) const {
+bool Tmux::WaitForRow(int row, const std::string& text, int timeoutMs) const {
   return WaitFor(
       [&] {
         std::vector<std::string> rows = Rows();
         if (row >= static_cast<int>(rows.size())) return text.empty();
-        std::string got = rows[static_cast<std::size_t>(row)];
-        got.erase(got.find_last_not_of(' ') + 1);
-        return got == text;
+        return Trim(rows[static_cast<std::size_t>(row)]) == text;
       },
       timeoutMs);
+}
+
+std::string Tmux::Trim(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
 }
 
 }  // namespace testsupport

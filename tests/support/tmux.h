@@ -1,14 +1,19 @@
-// A detached tmux session on a private server, for tests that watch a
-// program in a real terminal: send keys, read the screen back.
+// A program in a real terminal, for tests that watch it there: a private
+// tmux server runs it in a detached window, the test sends keys and reads
+// the pane back, its characters, colours, cursor and modes.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/process.h"
+#include "tests/support/tempdir.h"
+
 namespace testsupport {
 
-// One cell of a captured screen with its SGR state: colours as the
+// One cell of a captured pane with its SGR state: colours as the
 // terminal's indexes (-1 the default), and the attributes.
 struct StyledCell {
   std::string glyph = " ";  // UTF-8
@@ -16,28 +21,43 @@ struct StyledCell {
   bool bold = false, underline = false, blink = false, reverse = false;
 };
 
-class TmuxSession {
- public:
-  // Runs script with sh -c in a cols x rows window. The server gets a
-  // socket of its own and no configuration file.
-  TmuxSession(const std::string& script, int cols = 80, int rows = 25);
-  ~TmuxSession();
-  TmuxSession(const TmuxSession&) = delete;
-  TmuxSession& operator=(const TmuxSession&) = delete;
+// The pane at one moment.
+struct PaneState {
+  std::vector<std::string> rows;               // the text, as in Tmux::Rows
+  std::vector<std::vector<StyledCell>> cells;  // as in Tmux::Cells
+  int cursorRow = -1, cursorCol = -1;
+  bool cursorShown = false;
+  // The modes tmux keeps for the pane, one digit each: alternate screen,
+  // keypad, cursor keys, insert, origin, mouse and line wrapping.
+  std::string modes;
+};
 
+class Tmux {
+ public:
+  // Whether the tmux found at configuration can be run.
   static bool Available();
+
+  // Runs command with sh -c in a cols x rows window whose pane starts in
+  // dir, with TERM=tmux-256color and LANG=C.UTF-8. The server's socket lies
+  // in dir too (in a directory of the session's own if dir is empty); the
+  // server reads no configuration file and reads and writes UTF-8 whatever
+  // the caller's locale.
+  explicit Tmux(const std::string& command, int cols = 80, int rows = 25,
+                const std::string& dir = {});
+  ~Tmux();
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
   bool started() const { return started_; }
 
-  // The screen as text, one string per row without trailing blanks.
-  std::vector<std::string> Rows() const;
-  // The screen with its colours and attributes (capture-pane -e).
-  std::vector<std::vector<StyledCell>> Cells() const;
-  // A tmux format of the pane, such as "#{alternate_on}".
-  std::string Format(const std::string& format) const;
+  // One tmux command (and its arguments) on this server.
+  Result Run(std::vector<std::string> args) const;
 
-  // Key names as tmux knows them ("Up", "C-c", "F1"), or literal text.
+  // Key names as tmux knows them ("Up", "C-c", "F1", "NPage").
   void Keys(const std::vector<std::string>& keys) const;
-  void Literal(const std::string& text) const;
+  // Text typed as it is.
+  void Type(const std::string& text) const;
+  // The window changes its size, as when the user drags the terminal.
   void Resize(int cols, int rows) const;
 
   // Records what the program writes to the terminal into file, until
@@ -45,19 +65,40 @@ class TmuxSession {
   void Record(const std::string& file) const;
   void StopRecording() const;
 
-  // Polls until done() holds or timeoutMs passes; false on the timeout.
-  static bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000);
+  // The pane as text, one string per row (capture-pane).
+  std::vector<std::string> Rows() const;
+  // The pane with its colours and attributes (capture-pane -e), each row
+  // as far as its text goes; with a width, rows shorter than it are
+  // filled up with blanks in the state in force at their end.
+  std::vector<std::vector<StyledCell>> Cells(std::size_t width = 0) const;
+  // A tmux format of the pane, such as "#{alternate_on}".
+  std::string Format(const std::string& format) const;
+  // Rows, Cells (filled up to width) and the cursor and modes, one after
+  // the other.
+  PaneState Capture(std::size_t width = 0) const;
+
+  // Polls every pollMs until done() holds or timeoutMs passes; false on
+  // the timeout.
+  static bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000,
+                      int pollMs = 10);
   // Waits until row shows exactly text (trailing blanks ignored).
   bool WaitForRow(int row, const std::string& text, int timeoutMs = 10000) const;
 
+  // s without its trailing blanks.
+  static std::string Trim(std::string s);
+
  private:
-  std::string Run(std::vector<std::string> args) const;
+  std::unique_ptr<TempDir> own_;  // the directory, when the caller gave none
   std::string socket_;
-  std::string socketPath_;
   bool started_ = false;
 };
 
-// The cells parsed from capture-pane -e output.
-std::vector<std::vector<StyledCell>> ParseStyled(const std::string& captured);
+// The cells parsed from capture-pane -e output, each row filled up to
+// width (if given) as in Tmux::Cells.
+std::vector<std::vector<StyledCell>> ParseStyled(const std::string& captured,
+                                                 std::size_t width = 0);
+
+// One character in UTF-8.
+std::string Utf8(char32_t c);
 
 }  // namespace testsupport
