@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "viewer/oberon_text_testing.h"
+#include "tests/support/oberon_text.h"
 #include "viewer/viewer_testing.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/leaflo/leaflo_fixture.h"
-#include "viewer/oberon_text_testing.h"
+#include "tests/support/oberon_text.h"
 
 namespace {
 
