@@ -20,8 +20,8 @@
 
 #include "runtime/runtime.h"
 #include "scanner/scan.h"
-#include "scanner/scan_diff.h"
 #include "scanner/scanx.h"
+#include "tests/scanner/scan_diff.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "scanner/scan_diff.h"
+#include "tests/scanner/scan_diff.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "scanner/scan.h"
-#include "scanner/scan_reference.h"
+#include "tests/scanner/scan_reference.h"
 
 namespace ScanDiff {
 namespace {
