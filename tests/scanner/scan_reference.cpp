@@ -89,8 +89,7 @@ void ReadPiece() {
   lineBuf[0] = '\0';
   if (source != nullptr) ReadLine(lineBuf);
   lineLen = 0;
-  while (lineLen < kLineCap && lineBuf[static_cast<std::size_t>(lineLen)] != '\0')
-    ++lineLen;
+  while (lineLen < kLineCap && lineBuf[static_cast<std::size_t>(lineLen)] != '\0') ++lineLen;
   lineGoesOn = source != nullptr && !source->lineEnded;
   if (lineGoesOn && lineLen < kLineCap - 1) {
     std::array<char, kLineCap> rest{};
@@ -299,39 +298,15 @@ void Pair(char second, Symbol alone, Symbol both) {
 }
 
 constexpr std::pair<std::string_view, Symbol> kKeywords[kKeywordCount] = {
-    {"DO", do_},
-    {"IF", if_},
-    {"IN", in},
-    {"IS", is},
-    {"OF", of},
-    {"OR", or_},
-    {"TO", to},
-    {"DIV", Scan::div},
-    {"END", end},
-    {"MOD", mod},
-    {"NIL", nil},
-    {"VAR", var},
-    {"CASE", case_},
-    {"ELSE", else_},
-    {"EXIT", Scan::exit},
-    {"LOOP", loop},
-    {"THEN", then},
-    {"TYPE", type},
-    {"WITH", with},
-    {"ARRAY", array},
-    {"BEGIN", begin},
-    {"CONST", const_},
-    {"ELSIF", elsif},
-    {"UNTIL", until},
-    {"WHILE", while_},
-    {"IMPORT", import},
-    {"MODULE", module},
-    {"RECORD", record},
-    {"REPEAT", repeat},
-    {"RETURN", return_},
-    {"POINTER", pointer},
-    {"PROCEDURE", procedure},
-    {"DEFINITION", definition}};
+    {"DO", do_},       {"IF", if_},          {"IN", in},         {"IS", is},
+    {"OF", of},        {"OR", or_},          {"TO", to},         {"DIV", Scan::div},
+    {"END", end},      {"MOD", mod},         {"NIL", nil},       {"VAR", var},
+    {"CASE", case_},   {"ELSE", else_},      {"EXIT", Scan::exit},     {"LOOP", loop},
+    {"THEN", then},    {"TYPE", type},       {"WITH", with},     {"ARRAY", array},
+    {"BEGIN", begin},  {"CONST", const_},    {"ELSIF", elsif},   {"UNTIL", until},
+    {"WHILE", while_}, {"IMPORT", import},   {"MODULE", module}, {"RECORD", record},
+    {"REPEAT", repeat}, {"RETURN", return_}, {"POINTER", pointer},
+    {"PROCEDURE", procedure}, {"DEFINITION", definition}};
 
 }  // namespace
 
@@ -349,8 +324,7 @@ void Reset() {
   nameEnd = 1;
   exported = false;
   names.fill('\0');
-  for (int i = 0; i < kKeywordCount; ++i)
-    Enter(kKeywords[i].first, kKeywords[i].second, i + 1);
+  for (int i = 0; i < kKeywordCount; ++i) Enter(kKeywords[i].first, kKeywords[i].second, i + 1);
   sym = eof;
 }
 
@@ -424,60 +398,24 @@ void NextSymbol() {
         NextChar();
         Comment();
         continue;
-      case '+':
-        sym = plus;
-        break;
-      case '-':
-        sym = minus;
-        break;
-      case '*':
-        sym = times;
-        break;
-      case '/':
-        sym = slash;
-        break;
-      case '~':
-        sym = not_;
-        break;
-      case '&':
-        sym = and_;
-        break;
-      case ',':
-        sym = comma;
-        break;
-      case ';':
-        sym = semicolon;
-        break;
-      case '|':
-        sym = bar;
-        break;
-      case '[':
-        sym = lbrak;
-        break;
-      case '{':
-        sym = lbrace;
-        break;
-      case '^':
-        sym = arrow;
-        break;
-      case '#':
-        sym = neq;
-        break;
-      case '=':
-        sym = eql;
-        break;
-      case ')':
-        sym = rparen;
-        break;
-      case ']':
-        sym = rbrak;
-        break;
-      case '}':
-        sym = rbrace;
-        break;
-      default:
-        sym = null;
-        break;
+      case '+': sym = plus; break;
+      case '-': sym = minus; break;
+      case '*': sym = times; break;
+      case '/': sym = slash; break;
+      case '~': sym = not_; break;
+      case '&': sym = and_; break;
+      case ',': sym = comma; break;
+      case ';': sym = semicolon; break;
+      case '|': sym = bar; break;
+      case '[': sym = lbrak; break;
+      case '{': sym = lbrace; break;
+      case '^': sym = arrow; break;
+      case '#': sym = neq; break;
+      case '=': sym = eql; break;
+      case ')': sym = rparen; break;
+      case ']': sym = rbrak; break;
+      case '}': sym = rbrace; break;
+      default: sym = null; break;
     }
     NextChar();
     return;
