@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -156,6 +157,17 @@ TEST_F(Leaflo, ALongPathIsTakenWhole) {
   EXPECT_EQ(Tmux::Trim(p.rows[24]), path.substr(0, 12) + kStatus);
   T().Keys({"Escape"});
   ExpectCleanEnd();
+}
+
+// A large file is shown from the file itself: cut shorter under the
+// viewer, it ends the run by SIGBUS, with the terminal given back.
+TEST_F(Leaflo, AFileCutShorterWhileShownEndsTheRunCleanly) {
+  std::string path = Write("big.txt", Numbered(200000));
+  Start("big.txt");
+  T().WaitForRow(0, "line 1");
+  std::filesystem::resize_file(path, 1000);
+  T().Keys({"End"});
+  ExpectEnd("135");
 }
 
 TEST_F(Leaflo, RunningOutOfMemoryRestoresTheTerminalAndSaysSo) {
