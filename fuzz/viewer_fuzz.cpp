@@ -1,20 +1,23 @@
 // The viewer on arbitrary file bytes and keys, on the headless grid. The
 // first file is loaded and cut into lines, then the keys run as commands
 // one at a time; after each, the view and the ring of open files are
-// checked against a plain model, and the grid against the page the model
-// says it shows. Any way out but a normal return (a sanitizer report, an
-// abort from a check) is a fault.
+// checked against a plain model, and the whole grid against the page the
+// model says it shows. Any way out but a normal return (a sanitizer
+// report, an abort from a check) is a fault.
 //
 // Input: byte 0 holds flags (bit 0: a monochrome display; bit 1: repeat
-// the file's bytes up to 40000, so that short inputs make long files;
-// bits 2-4: n, each extended key of the script counts 2^n times, so that
-// short inputs reach far into a file and to the offset's limit); bytes 1
-// and 2 the file's length L, low byte first; then L bytes of the file; the
-// rest is the key script. In the script, 0 and the byte after it are one
+// the file's bytes, so that short inputs make long files: up to 32769
+// bytes when bits 5 and 6 are both set, to more lines than eight blocks
+// of line ends hold, and otherwise up to 4097; bits 2-4: n, each extended
+// key of the script counts 2^n times, pressed one at a time, so that short
+// inputs reach far into a file and to the offset's limit); bytes 1 and 2
+// the file's length L, low byte first; then L bytes of the file; the rest
+// is the key script. In the script, 0 and the byte after it are one
 // extended key; "/" takes the bytes up to Enter as the text typed at the
 // prompt; N and n take one byte that picks the name typed at the prompt
 // from a fixed list (never a path outside the fuzzer's own directory) and,
 // when that file cannot be shown, the key that its message waits for.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,7 +48,12 @@ namespace {
 
 using Leaflo::Pos;
 
-constexpr std::size_t kRepeatTo = 40000;
+// The lengths that a repeated file reaches: a file of line feeds alone
+// then needs a second block of line ends, or a ninth. Most repeated files
+// are of the short kind, since the cost of a run is mostly in the loading
+// and cutting of the file.
+constexpr std::size_t kRepeatTo = Leaflo::kBlockLines + 1;
+constexpr std::size_t kLongRepeatTo = 8 * Leaflo::kBlockLines + 1;
 // Each opening costs a buffer, and a search a pass over the text: bounded,
 // so that every input runs in a moment and within the heap.
 constexpr int kMaxOpens = 12;
@@ -71,11 +79,22 @@ const char kUtf8Text[] =
     "Gr\xC3\xB6\xC3\x9F"
     "e\t\xE2\x98\xBA \xE2\x82\xAC\r\n\xCE\xA9mega";
 
+// The file is written over and then cut to its new length: a file first
+// cut to nothing and then written is flushed to the disk when it closes
+// (on ext4, for one), which would cost more than the whole run.
 void WriteFile(const std::string& path, std::string_view bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  Check(f != nullptr, "the fuzzer can write its files");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  Check(fd >= 0, "the fuzzer can write its files");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n =
+        pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    Check(n > 0, "the fuzzer can write its files");
+    done += static_cast<std::size_t>(n);
+  }
+  Check(ftruncate(fd, static_cast<off_t>(bytes.size())) == 0,
+        "the fuzzer can write its files");
+  close(fd);
 }
 
 // Made once and never destroyed, so that the files can still be removed
@@ -140,6 +159,22 @@ const std::vector<Choice>& Choices() {
   return choices;
 }
 
+// The lines that a file's text should show, their characters one after
+// another, and how many characters the viewer keeps of the text. Worked
+// out once per text, since the same text opens many times in one input.
+struct Lines {
+  std::string chars;
+  std::vector<std::size_t> starts{0};  // line i is chars[starts[i], starts[i + 1])
+  Pos len = 0;
+  Lines() = default;
+  explicit Lines(std::string_view bytes);
+  Pos Count() const { return static_cast<Pos>(starts.size() - 1); }
+  std::string_view Line(Pos i) const {
+    auto k = static_cast<std::size_t>(i);
+    return std::string_view(chars).substr(starts[k], starts[k + 1] - starts[k]);
+  }
+};
+
 // The model of one open file: which text the viewer made for it, the
 // lines that text should hold, and the view that the commands should have
 // left.
@@ -147,18 +182,27 @@ struct View {
   std::string name;
   std::string title;
   const char* buf = nullptr;  // tells the texts apart
-  std::vector<std::string> lines;
+  const Lines* lines = nullptr;
   Pos top = 0;
   std::int16_t hoff = 0;
   std::string pattern;
-  Pos Count() const { return static_cast<Pos>(lines.size()); }
+  Pos Count() const { return lines->Count(); }
+  std::string_view Line(Pos i) const { return lines->Line(i); }
 };
 
 struct Model {
   std::vector<View> ring;  // in ring order
   std::size_t current = 0;
-  std::string text;  // the bytes of the text's file
+  std::string text;                  // the bytes of the text's file
+  const Lines* textLines = nullptr;  // what they should show
   unsigned char page = Leaflo::kPageAttr;
+  // The view that CheckScreen last built the expected grid for.
+  struct Shown {
+    const Lines* lines = nullptr;
+    Pos top = -1;
+    std::int16_t hoff = -1;
+    std::string title;
+  } shown;
   View& V() { return ring[current]; }
   const View& V() const { return ring[current]; }
 };
@@ -189,6 +233,7 @@ std::string Typed(std::string_view keys, std::size_t limit) {
 // not valid UTF-8.
 std::optional<std::u32string> Utf8Chars(std::string_view s) {
   std::u32string out;
+  out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
     auto b = static_cast<unsigned char>(s[i]);
     std::size_t n = b < 0x80   ? 1
@@ -215,6 +260,9 @@ std::optional<std::u32string> Utf8Chars(std::string_view s) {
 
 // Valid UTF-8 with a character of two or more bytes.
 std::optional<std::u32string> Utf8Text(std::string_view s) {
+  if (std::all_of(s.begin(), s.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::nullopt;
   auto chars = Utf8Chars(s);
   if (chars && chars->size() < s.size()) return chars;
   return std::nullopt;
@@ -286,51 +334,47 @@ std::string_view FileText(std::string_view bytes, bool& oberon) {
   return bytes;
 }
 
-// A character of a text: its code (the byte, or the Unicode character of
-// UTF-8) and the PC character that shows it.
-struct Char {
-  char32_t code;
-  char pc;
-};
-
-// The characters of a file's text, read as its kind says.
-std::vector<Char> TextChars(std::string_view bytes) {
-  bool oberon = false;
-  std::string_view text = FileText(bytes, oberon);
-  std::vector<Char> chars;
-  if (auto utf8 = oberon ? std::nullopt : Utf8Text(text)) {
-    std::u32string_view u = *utf8;
-    if (!u.empty() && u[0] == 0xFEFF) u.remove_prefix(1);  // the byte-order mark
-    for (char32_t c : u) chars.push_back({c, PcChar(c)});
-    return chars;
-  }
-  static const char32_t kLetters[] = U"ÄÖÜäöüâêîôûàèìòùéëïçáñß";
-  for (char c : text) {
-    auto b = static_cast<unsigned char>(c);
-    chars.push_back(
-        {b, oberon && b >= 0x80 && b <= 0x96 ? PcChar(kLetters[b - 0x80]) : c});
-  }
-  return chars;
-}
-
-// The lines of a text: each ends at a line feed, or at a carriage return
+// The lines of a text of n characters, character i having the code
+// code(i) (the byte, or the Unicode character of UTF-8) and shown as the PC
+// character pc(i): each line ends at a line feed, or at a carriage return
 // that no line feed follows (the text's last character included); every
 // other control character is a blank; the characters after the last line
 // end are the last line.
-std::vector<std::string> ExpectedLines(const std::vector<Char>& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i].code;
-    if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1].code != '\n'))) {
-      lines.push_back(line);
-      line.clear();
+template <typename CodeAt, typename PcAt>
+void CutLines(Lines& lines, std::size_t n, CodeAt code, PcAt pc) {
+  lines.len = static_cast<Pos>(n);
+  lines.chars.resize(n);
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    char32_t c = code(i);
+    if (c == '\n' || (c == '\r' && (i + 1 == n || code(i + 1) != '\n'))) {
+      lines.starts.push_back(k);
     } else {
-      line += c < 0x20 ? ' ' : text[i].pc;
+      lines.chars[k++] = c < 0x20 ? ' ' : pc(i);
     }
   }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
+  lines.chars.resize(k);
+  if (k > lines.starts.back()) lines.starts.push_back(k);
+}
+
+// The characters of a file's text, read as its kind says, cut into lines.
+Lines::Lines(std::string_view bytes) {
+  bool oberon = false;
+  std::string_view text = FileText(bytes, oberon);
+  if (auto utf8 = oberon ? std::nullopt : Utf8Text(text)) {
+    std::u32string_view u = *utf8;
+    if (!u.empty() && u[0] == 0xFEFF) u.remove_prefix(1);  // the byte-order mark
+    CutLines(
+        *this, u.size(), [u](std::size_t i) { return u[i]; },
+        [u](std::size_t i) { return PcChar(u[i]); });
+    return;
+  }
+  static const char32_t kLetters[] = U"ÄÖÜäöüâêîôûàèìòùéëïçáñß";
+  auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  CutLines(*this, text.size(), byte, [text, byte, oberon](std::size_t i) {
+    unsigned char b = byte(i);
+    return oberon && b >= 0x80 && b <= 0x96 ? PcChar(kLetters[b - 0x80]) : text[i];
+  });
 }
 
 std::string Title(const std::string& name) {
@@ -339,23 +383,39 @@ std::string Title(const std::string& name) {
   return t;
 }
 
+const Lines& LinesText() {
+  static const Lines lines(kLinesText);
+  return lines;
+}
+
+const Lines& Utf8Lines() {
+  static const Lines lines(kUtf8Text);
+  return lines;
+}
+
+// The lines of the file that a choice opens.
+const Lines& ChoiceLines(const Model& m, const Choice& choice) {
+  if (choice.bytes.data() == kLinesText) return LinesText();
+  if (choice.bytes.data() == kUtf8Text) return Utf8Lines();
+  return *m.textLines;
+}
+
 // A file just opened: its text holds what the file says (one empty line
 // after a message, none after a failed read), every line ends in 0X, and
 // the view starts on line 1.
-void Opened(Model& m, const std::string& name, Outcome outcome, std::string_view bytes) {
+void Opened(Model& m, const std::string& name, Outcome outcome, const Lines& want) {
   const Leaflo::Text& t = Leaflo::text;
-  View v{name, Title(name), t.buf, {}, 0, 0, {}};
+  static const Lines kNoLines, kOneEmptyLine("\n");
+  View v{name, Title(name), t.buf, &kNoLines, 0, 0, {}};
   for (const View& other : m.ring)
     Check(other.buf != v.buf, "each file has its own text");
   switch (outcome) {
-    case Outcome::kLines: {
-      std::vector<Char> chars = TextChars(bytes);
-      v.lines = ExpectedLines(chars);
-      Check(t.len == static_cast<Pos>(chars.size()), "len is the text's length");
+    case Outcome::kLines:
+      v.lines = &want;
+      Check(t.len == want.len, "len is the text's length");
       break;
-    }
     case Outcome::kMessage:
-      v.lines = {""};
+      v.lines = &kOneEmptyLine;
       break;
     case Outcome::kReadFails:
       Check(t.len < 0, "a failed read gives a negative len");
@@ -369,7 +429,7 @@ void Opened(Model& m, const std::string& name, Outcome outcome, std::string_view
           "a line lies in the text");
     Check(t.buf[limit] == '\0', "a line ends in 0X");
     Check(std::string_view(t.buf + start, static_cast<std::size_t>(limit - start)) ==
-              v.lines[static_cast<std::size_t>(i)],
+              v.Line(i),
           "a line holds its text");
   }
   if (m.ring.empty()) {
@@ -430,7 +490,7 @@ void Search(View& v, const std::string& s, Pos from) {
   if (s.empty()) return;
   v.pattern = s;
   for (Pos p = from; p < v.Count(); ++p) {
-    if (v.lines[static_cast<std::size_t>(p)].find(s) != std::string::npos) {
+    if (v.Line(p).find(s) != std::string::npos) {
       v.top = p;
       return;
     }
@@ -478,24 +538,7 @@ void CheckRow(const Model& m, int r, std::string_view text) {
   }
 }
 
-// The grid shows the model's page under the status line and title, and
-// the cursor is hidden. Reading the grid is the dearest check, so between
-// whole checks only the rows that messages and prompts use and the last
-// row of the page are read.
-void CheckScreen(const Model& m, bool whole) {
-  const View& v = m.V();
-  Pos p = v.top;
-  for (int r = 0; r < Leaflo::kPageRows; ++r) {
-    std::string_view text;
-    if (p < v.Count()) {
-      std::string_view line = v.lines[static_cast<std::size_t>(p)];
-      text = line.substr(
-          std::min<std::size_t>(static_cast<std::size_t>(v.hoff), line.size()));
-      ++p;
-    }
-    if (whole || r <= 1 || r == Leaflo::kPageRows - 1) CheckRow(m, r, text);
-  }
-  std::string status = v.title + std::string(Leaflo::kStatusText.substr(12));
+void CheckStatus(const Model& m, std::string_view status) {
   for (int c = 0; c < Screen::kCols; ++c) {
     const Screen::Cell& cell = Screen::At(24, c);
     auto k = static_cast<std::size_t>(c);
@@ -507,15 +550,85 @@ void CheckScreen(const Model& m, bool whole) {
       Check(cell.ch == ' ' && cell.attr == m.page, "the end of the status row");
     }
   }
+}
+
+constexpr int kCells = Screen::kRows * Screen::kCols;
+
+// The grid's cells, row after row, as one array: that is how Screen keeps
+// them (it is the PC's text memory), so that the whole grid is compared
+// at once.
+const Screen::Cell* GridCells() {
+  static const Screen::Cell* cells = [] {
+    const Screen::Cell* first = &Screen::At(0, 0);
+    for (int i = 0; i < kCells; ++i) {
+      Check(&Screen::At(i / Screen::kCols, i % Screen::kCols) == first + i,
+            "the grid is one array, row after row");
+    }
+    return first;
+  }();
+  return cells;
+}
+
+// The text of each row of the model's page.
+std::array<std::string_view, Leaflo::kPageRows> PageRows(const View& v) {
+  std::array<std::string_view, Leaflo::kPageRows> rows{};
+  Pos p = v.top;
+  for (std::size_t r = 0; r < rows.size() && p < v.Count(); ++r, ++p) {
+    std::string_view line = v.Line(p);
+    rows[r] =
+        line.substr(std::min<std::size_t>(static_cast<std::size_t>(v.hoff), line.size()));
+  }
+  return rows;
+}
+
+std::string StatusLine(const View& v) {
+  return v.title + std::string(Leaflo::kStatusText.substr(12));
+}
+
+// The whole grid shows the model's page under the status line and title,
+// and the cursor is hidden. The grid the model expects is built when the
+// view changes and compared in one go; only when they differ are the rows
+// gone through cell by cell, to say what is wrong.
+void CheckScreen(Model& m) {
+  const View& v = m.V();
+  static std::array<Screen::Cell, kCells> want;
+  Model::Shown& shown = m.shown;
+  if (shown.lines != v.lines || shown.top != v.top || shown.hoff != v.hoff ||
+      shown.title != v.title) {
+    shown = {v.lines, v.top, v.hoff, v.title};
+    const Screen::Cell blank{' ', m.page};
+    want.fill(blank);
+    auto rows = PageRows(v);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      std::string_view text = rows[r].substr(0, Screen::kCols - 1);
+      Screen::Cell* row = want.data() + r * Screen::kCols;
+      for (std::size_t k = 0; k < text.size(); ++k)
+        row[k].ch = static_cast<unsigned char>(text[k]);
+    }
+    std::string status = StatusLine(v);
+    Screen::Cell* last = want.data() + 24 * Screen::kCols;
+    for (std::size_t k = 0; k < status.size(); ++k)
+      last[k] = {static_cast<unsigned char>(status[k]),
+                 static_cast<unsigned char>(Leaflo::kInverse)};
+  }
+  if (std::memcmp(want.data(), GridCells(), sizeof want) != 0) {
+    auto rows = PageRows(v);
+    for (int r = 0; r < Leaflo::kPageRows; ++r)
+      CheckRow(m, r, rows[static_cast<std::size_t>(r)]);
+    CheckStatus(m, StatusLine(v));
+    Check(false, "the grid");
+  }
   Check(!Screen::CursorVisible(), "the cursor is hidden");
 }
 
 void CheckRestored() {
-  for (int r = 0; r < Screen::kRows; ++r) {
-    for (int c = 0; c < Screen::kCols; ++c) {
-      Check(Screen::At(r, c).ch == ' ' && Screen::At(r, c).attr == 7, "a cleared screen");
-    }
-  }
+  static const std::array<Screen::Cell, kCells> kCleared = [] {
+    std::array<Screen::Cell, kCells> cells;
+    cells.fill({' ', 7});
+    return cells;
+  }();
+  Check(std::memcmp(kCleared.data(), GridCells(), sizeof kCleared) == 0,
+        "a cleared screen");
   Check(Screen::attr == 7, "attribute 7 at the end");
   Check(Screen::CursorVisible() && Screen::CursorRow() == 0 && Screen::CursorCol() == 0,
         "the cursor shown at the top left");
@@ -570,10 +683,24 @@ void Command(Model& m, Script& script, Budget& b) {
   unsigned char c = script.Next();
   if (c == 0) {
     unsigned char code = script.Done() ? Term::kEsc : script.Next();
-    std::string keys;
-    for (int k = 0; k < b.repeat; ++k) keys += {'\0', static_cast<char>(code)};
-    Run(keys);
-    for (int k = 0; k < b.repeat; ++k) Extended(v, code);
+    // The key is pressed once at a time, and every state that the presses
+    // pass is checked like the state after a command. A press that leaves
+    // the model's view as it was leaves the viewer's as it was too, its
+    // grid included (both are checked against the same model before and
+    // after it); every further press of the key would start from that
+    // same state and so end in it again, and is not made.
+    const std::string key{'\0', static_cast<char>(code)};
+    for (int k = 0; k < b.repeat; ++k) {
+      if (k > 0) {
+        Compare(m);
+        CheckScreen(m);
+      }
+      const Pos top = v.top;
+      const std::int16_t hoff = v.hoff;
+      Run(key);
+      Extended(v, code);
+      if (v.top == top && v.hoff == hoff) break;
+    }
   } else if (c == '/') {
     std::string typed = script.Line();
     if (++b.searches > kMaxSearches) return;
@@ -596,8 +723,7 @@ void Command(Model& m, Script& script, Budget& b) {
     }
     if (++b.opens > kMaxOpens) return;
     Run(keys);
-    if (!name.empty())
-      Opened(m, name, choice.outcome, choice.bytes.empty() ? m.text : choice.bytes);
+    if (!name.empty()) Opened(m, name, choice.outcome, ChoiceLines(m, choice));
   } else if (c == 'F' || c == 'f') {
     Run({static_cast<char>(c)});
     m.current = (m.current + 1) % m.ring.size();
@@ -621,7 +747,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* bytes = reinterpret_cast<const char*>(data) + 3;
   m.text.assign(bytes, n);
   if ((data[0] & 2) != 0 && n > 0) {
-    while (m.text.size() < kRepeatTo) m.text.append(bytes, n);
+    std::size_t to = (data[0] & 0x60) == 0x60 ? kLongRepeatTo : kRepeatTo;
+    while (m.text.size() < to) m.text.append(bytes, n);
   }
   WriteFile(files.text, m.text);
   Script script({bytes + n, size - 3 - n});
@@ -637,18 +764,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Parms::SplitTail(tail);
 
   bool shown = Leaflo::Start();
-  Check(shown == !TextChars(m.text).empty(),
-        "the first file is shown unless it has no text");
-  Opened(m, files.text, shown ? Outcome::kLines : Outcome::kMessage, m.text);
+  const Lines textLines(m.text);
+  m.textLines = &textLines;
+  Check(shown == (textLines.len > 0), "the first file is shown unless it has no text");
+  Opened(m, files.text, shown ? Outcome::kLines : Outcome::kMessage, textLines);
   if (shown) {
     Compare(m);
-    CheckScreen(m, true);
+    CheckScreen(m);
     Budget budget;
     budget.repeat = 1 << ((data[0] >> 2) & 7);
-    for (unsigned k = 1; !script.Done(); ++k) {
+    while (!script.Done()) {
       Command(m, script, budget);
       Compare(m);
-      CheckScreen(m, k % 8 == 0 || script.Done());
+      CheckScreen(m);
     }
   }
   Leaflo::Finish();
