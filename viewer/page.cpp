@@ -435,9 +435,15 @@ void ShowPage() {
   for (Pos p = top; p < text.count && row < kPageRows; ++p, ++row) {
     Pos from = LineStart(p) + hoff;
     Pos n = std::clamp<Pos>(LineLimit(p) - from, 0, kPageCols);
+    auto count = static_cast<std::int16_t>(n);
+    if (!text.raw && n > 0) {
+      // A text read into the buffer shows its characters as they stand there.
+      Screen::WriteSpan({text.buf + from, static_cast<std::size_t>(n)}, 0, count, row, 0);
+      continue;
+    }
     for (Pos k = 0; k < n; ++k)
       shown[static_cast<std::size_t>(k)] = Shown(text, text.buf[from + k]);
-    Screen::WriteSpan(shown, 0, static_cast<std::int16_t>(n), row, 0);
+    Screen::WriteSpan(shown, 0, count, row, 0);
   }
   for (; row < kPageRows; ++row) Screen::WriteSpan({}, 0, 0, row, 0);
 }
