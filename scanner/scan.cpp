@@ -522,6 +522,16 @@ inline std::uint32_t DigitValue(unsigned c) {
 
 void Number();
 
+// sym := a decimal number of the given value, with its attributes.
+inline void DecimalNumber(std::uint32_t decimal) {
+  radix = 10;
+  sym = number;
+  intVal = static_cast<std::int16_t>(static_cast<std::uint16_t>(decimal));
+  longVal = static_cast<std::int32_t>(decimal);
+  auto v = static_cast<std::int32_t>(decimal);
+  numKind = v <= 127 ? kShortInt : v <= 32767 ? kInteger : kLongInt;
+}
+
 // A decimal number whose digits end at end, at a "." inside the piece: a
 // real number, unless a second "." follows, or an integer before "..". A
 // real that meets the piece's end takes the general way.
@@ -541,12 +551,7 @@ void Number();
     }
     after = p;
   }
-  radix = 10;
-  sym = number;
-  intVal = static_cast<std::int16_t>(static_cast<std::uint16_t>(decimal));
-  longVal = static_cast<std::int32_t>(decimal);
-  auto v = static_cast<std::int32_t>(decimal);
-  numKind = v <= 127 ? kShortInt : v <= 32767 ? kInteger : kLongInt;
+  DecimalNumber(decimal);
   AdvanceTo(after);
 }
 
@@ -575,12 +580,7 @@ inline void QuickNumberEnd(std::uint32_t decimal, std::uint32_t hex, bool isHex,
     return EndNumber(decimal, hex, isHex);
   }
   if (suffix == '.') return QuickFraction(decimal, end);
-  radix = 10;
-  sym = number;
-  intVal = static_cast<std::int16_t>(static_cast<std::uint16_t>(decimal));
-  longVal = static_cast<std::int32_t>(decimal);
-  auto v = static_cast<std::int32_t>(decimal);
-  numKind = v <= 127 ? kShortInt : v <= 32767 ? kInteger : kLongInt;
+  DecimalNumber(decimal);
   ch = static_cast<char>(suffix);
   nextChar = end + 1;
 }
@@ -1063,12 +1063,7 @@ inline bool QuickSymbol() {
     Cursor end = p;
     for (unsigned d = *end - '0'; d < 10; d = *++end - '0') value = value * 10 + d;
     if (!kDigitGoesOn[*end] && end - p < 9) {
-      auto v = static_cast<std::int32_t>(value);  // at most 9 digits: no wrap
-      radix = 10;
-      sym = number;
-      intVal = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
-      longVal = v;
-      numKind = v <= 127 ? kShortInt : v <= 32767 ? kInteger : kLongInt;
+      DecimalNumber(value);  // at most 9 digits: no wrap
       AdvanceTo(end);
       return true;
     }
