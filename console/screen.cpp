@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "console/headless.h"
 #include "platform/video.h"
@@ -18,6 +22,8 @@ namespace {
 
 static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1,
               "a cell is laid out as in the PC's text memory");
+static_assert(std::is_trivially_copyable_v<Cell>,
+              "cells are stored as the bytes they are");
 static_assert(kRows == Video::kRows && kCols == Video::kCols);
 
 constexpr int kCells = kRows * kCols;
@@ -55,6 +61,43 @@ void WriteWrapping(std::string_view text, int row, int col, unsigned char a) {
     grid[static_cast<std::size_t>(pos)] = {static_cast<unsigned char>(c), a};
     pos = (pos + 1) % kCells;
   }
+}
+
+// A row is written four cells at a time where the cells' bytes lie as in
+// one little-endian word: each character in the low byte of its cell.
+constexpr bool kQuads = std::endian::native == std::endian::little;
+
+std::uint64_t AttrQuad(unsigned char a) {
+  return 0x0100010001000100u * a;
+}
+
+// n cells from out, the characters of p in attribute a.
+void StoreCells(Cell* out, const char* p, std::size_t n, unsigned char a) {
+  std::size_t k = 0;
+  if constexpr (kQuads) {
+    const std::uint64_t attrs = AttrQuad(a);
+    for (; k + 4 <= n; k += 4) {
+      std::uint32_t chars = 0;
+      std::memcpy(&chars, p + k, sizeof chars);
+      std::uint64_t x = chars;
+      x = (x | x << 16) & 0x0000FFFF0000FFFFu;
+      x = (x | x << 8) & 0x00FF00FF00FF00FFu;
+      x |= attrs;
+      std::memcpy(static_cast<void*>(out + k), &x, sizeof x);
+    }
+  }
+  for (; k < n; ++k) out[k] = {static_cast<unsigned char>(p[k]), a};
+}
+
+// n cells from out, each the character c in attribute a.
+void FillCells(Cell* out, std::size_t n, char c, unsigned char a) {
+  std::size_t k = 0;
+  if constexpr (kQuads) {
+    const std::uint64_t x =
+        0x0001000100010001u * static_cast<unsigned char>(c) | AttrQuad(a);
+    for (; k + 4 <= n; k += 4) std::memcpy(static_cast<void*>(out + k), &x, sizeof x);
+  }
+  for (; k < n; ++k) out[k] = {static_cast<unsigned char>(c), a};
 }
 
 void ScrollUp() {
@@ -99,17 +142,22 @@ void WriteInverseAt(std::string_view text, std::int16_t row, std::int16_t col) {
 void WriteSpan(std::span<const char> a, std::int16_t from, std::int16_t to,
                std::int16_t row, std::int16_t col) {
   if (row < 0 || row >= kRows || col < 0) return;
-  unsigned char at = Low(attr);
-  int n = std::min(to - from, kCols - 1);
-  int i = from, c = col;
+  const unsigned char at = Low(attr);
   // Column 79 is never written, and elements outside the array end the
   // text as a 0X would.
-  while (n > 0 && c < kCols - 1 && i >= 0 && static_cast<std::size_t>(i) < a.size() &&
-         a[static_cast<std::size_t>(i)] != '\0') {
-    CellAt(row, c) = {static_cast<unsigned char>(a[static_cast<std::size_t>(i)]), at};
-    ++i, ++c, --n;
+  const int last = kCols - 1;
+  const int start = std::min<int>(col, last);
+  std::size_t n = 0;
+  if (from >= 0 && static_cast<std::size_t>(from) < a.size() && to > from) {
+    n = std::min({static_cast<std::size_t>(to - from),
+                  static_cast<std::size_t>(last - start),
+                  a.size() - static_cast<std::size_t>(from)});
+    const char* p = a.data() + from;
+    if (const void* zero = std::memchr(p, '\0', n))
+      n = static_cast<std::size_t>(static_cast<const char*>(zero) - p);
+    StoreCells(&CellAt(row, start), p, n, at);
   }
-  for (; c < kCols - 1; ++c) CellAt(row, c) = {' ', at};
+  FillCells(&CellAt(row, start) + n, static_cast<std::size_t>(last - start) - n, ' ', at);
 }
 
 void Clear() {
@@ -118,7 +166,7 @@ void Clear() {
 
 void ClearLine(std::int16_t row) {
   if (row < 0 || row >= kRows) return;
-  for (int c = 0; c < kCols - 1; ++c) CellAt(row, c) = {' ', Low(attr)};
+  FillCells(&CellAt(row, 0), kCols - 1, ' ', Low(attr));
 }
 
 void CursorOn() {

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,10 @@ constexpr std::size_t kLongRepeatTo = 8 * Leaflo::kBlockLines + 1;
 // Each opening costs a buffer, and a search a pass over the text: bounded,
 // so that every input runs in a moment and within the heap.
 constexpr int kMaxOpens = 12;
+// The text's own file opened again costs a pass over its bytes: at most
+// twice the longest text in all, which leaves every shorter text its
+// twelve openings.
+constexpr std::size_t kMaxReopened = 2 * kLongRepeatTo;
 constexpr int kMaxSearches = 64;
 constexpr std::size_t kMaxPattern = Leaflo::kPatternSize - 1;
 constexpr std::size_t kMaxName = 63;  // what the name prompt takes
@@ -159,19 +164,22 @@ const std::vector<Choice>& Choices() {
   return choices;
 }
 
-// The lines that a file's text should show, their characters one after
-// another, and how many characters the viewer keeps of the text. Worked
-// out once per text, since the same text opens many times in one input.
+// The lines that a file's text should show, as the viewer should hold
+// them in its buffer: each line's characters followed by a 0X, the line's
+// end; and how many characters the viewer keeps of the text. Worked out
+// once per text, since the same text opens many times in one input.
 struct Lines {
-  std::string chars;
-  std::vector<std::size_t> starts{0};  // line i is chars[starts[i], starts[i + 1])
+  std::string held;
+  std::vector<Pos> ends;  // where each line's 0X stands in held
   Pos len = 0;
   Lines() = default;
   explicit Lines(std::string_view bytes);
-  Pos Count() const { return static_cast<Pos>(starts.size() - 1); }
+  Pos Count() const { return static_cast<Pos>(ends.size()); }
   std::string_view Line(Pos i) const {
     auto k = static_cast<std::size_t>(i);
-    return std::string_view(chars).substr(starts[k], starts[k + 1] - starts[k]);
+    std::size_t start = k == 0 ? 0 : static_cast<std::size_t>(ends[k - 1]) + 1;
+    return std::string_view(held).substr(start,
+                                         static_cast<std::size_t>(ends[k]) - start);
   }
 };
 
@@ -343,18 +351,23 @@ std::string_view FileText(std::string_view bytes, bool& oberon) {
 template <typename CodeAt, typename PcAt>
 void CutLines(Lines& lines, std::size_t n, CodeAt code, PcAt pc) {
   lines.len = static_cast<Pos>(n);
-  lines.chars.resize(n);
+  lines.held.resize(n + 1);
   std::size_t k = 0;
+  auto end = [&lines, &k] {
+    lines.ends.push_back(static_cast<Pos>(k));
+    lines.held[k++] = '\0';
+  };
   for (std::size_t i = 0; i < n; ++i) {
     char32_t c = code(i);
     if (c == '\n' || (c == '\r' && (i + 1 == n || code(i + 1) != '\n'))) {
-      lines.starts.push_back(k);
+      end();
     } else {
-      lines.chars[k++] = c < 0x20 ? ' ' : pc(i);
+      lines.held[k++] = c < 0x20 ? ' ' : pc(i);
     }
   }
-  lines.chars.resize(k);
-  if (k > lines.starts.back()) lines.starts.push_back(k);
+  if (k > (lines.ends.empty() ? 0 : static_cast<std::size_t>(lines.ends.back()) + 1))
+    end();
+  lines.held.resize(k);
 }
 
 // The characters of a file's text, read as its kind says, cut into lines.
@@ -423,14 +436,20 @@ void Opened(Model& m, const std::string& name, Outcome outcome, const Lines& wan
   }
   Check(t.count == v.Count(), "every line end ends a line");
   Check(t.len < 0 || t.buf[t.len] == '\0', "the text ends in 0X");
-  for (Pos i = 0; i < t.count; ++i) {
-    Pos start = Leaflo::LineStart(i), limit = Leaflo::LineLimit(i);
-    Check(start >= 0 && start <= limit && limit <= std::max<Pos>(t.len, 0),
-          "a line lies in the text");
-    Check(t.buf[limit] == '\0', "a line ends in 0X");
-    Check(std::string_view(t.buf + start, static_cast<std::size_t>(limit - start)) ==
-              v.Line(i),
-          "a line holds its text");
+  // Every line and every line end at once: the buffer from its start, and
+  // each block of line ends.
+  const Lines& lines = *v.lines;
+  Check(!t.raw, "a file this small is read, not mapped");
+  Check(t.count == 0 || lines.held.size() <= static_cast<std::size_t>(t.len) + 1,
+        "the lines lie in the text");
+  Check(t.count == 0 || std::memcmp(t.buf, lines.held.data(), lines.held.size()) == 0,
+        "the lines hold their text, each ended by a 0X");
+  for (Pos i = 0; i < t.count; i += Leaflo::kBlockLines) {
+    std::size_t n = static_cast<std::size_t>(std::min(t.count - i, Leaflo::kBlockLines));
+    Check(std::memcmp(t.ends[i / Leaflo::kBlockLines],
+                      lines.ends.data() + static_cast<std::size_t>(i),
+                      n * sizeof(Pos)) == 0,
+          "each line ends where its text does");
   }
   if (m.ring.empty()) {
     m.ring.push_back(v);
@@ -585,28 +604,78 @@ std::string StatusLine(const View& v) {
   return v.title + std::string(Leaflo::kStatusText.substr(12));
 }
 
+// The cells of a grid row, eight bytes at a time where a cell's character
+// is the low byte of its two in a little-endian word: under the address
+// checks a store costs a check, whatever its size.
+constexpr bool kQuads = std::endian::native == std::endian::little;
+
+// Row r of the model's page as the grid should hold it: the characters
+// of its line from the offset on, up to column 78, in the page's
+// attribute.
+void BuildRow(const Model& m, const View& v, Pos r, Screen::Cell* row) {
+  std::string_view text;
+  if (v.top + r < v.Count()) {
+    std::string_view line = v.Line(v.top + r);
+    text =
+        line.substr(std::min<std::size_t>(static_cast<std::size_t>(v.hoff), line.size()),
+                    Screen::kCols - 1);
+  }
+  const std::uint64_t attrs = 0x0100010001000100u * m.page;
+  std::size_t k = 0;
+  if constexpr (kQuads) {
+    for (; k + 4 <= text.size(); k += 4) {
+      std::uint32_t four = 0;
+      std::memcpy(&four, text.data() + k, sizeof four);
+      std::uint64_t x = 0;
+      for (int i = 0; i < 4; ++i)
+        x |= std::uint64_t{(four >> (8 * i)) & 0xFF} << (16 * i);
+      x |= attrs;
+      std::memcpy(static_cast<void*>(row + k), &x, sizeof x);
+    }
+  }
+  for (; k < text.size(); ++k) row[k] = {static_cast<unsigned char>(text[k]), m.page};
+  if constexpr (kQuads) {
+    const std::uint64_t blanks = 0x0020002000200020u | attrs;
+    for (; k + 4 <= Screen::kCols; k += 4)
+      std::memcpy(static_cast<void*>(row + k), &blanks, sizeof blanks);
+  }
+  for (; k < Screen::kCols; ++k) row[k] = {' ', m.page};
+}
+
 // The whole grid shows the model's page under the status line and title,
-// and the cursor is hidden. The grid the model expects is built when the
-// view changes and compared in one go; only when they differ are the rows
-// gone through cell by cell, to say what is wrong.
+// and the cursor is hidden. The grid the model expects is kept from check
+// to check and changed as the view did: when only the top line moved by
+// less than a page, the rows still shown move with it and only the rows
+// that came into view are built. It is compared in one go; only when they
+// differ are the rows gone through cell by cell, to say what is wrong.
 void CheckScreen(Model& m) {
   const View& v = m.V();
   static std::array<Screen::Cell, kCells> want;
+  constexpr Pos kRows = Leaflo::kPageRows;
+  constexpr std::size_t kRowCells = Screen::kCols;
   Model::Shown& shown = m.shown;
-  if (shown.lines != v.lines || shown.top != v.top || shown.hoff != v.hoff ||
-      shown.title != v.title) {
-    shown = {v.lines, v.top, v.hoff, v.title};
-    const Screen::Cell blank{' ', m.page};
-    want.fill(blank);
-    auto rows = PageRows(v);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      std::string_view text = rows[r].substr(0, Screen::kCols - 1);
-      Screen::Cell* row = want.data() + r * Screen::kCols;
-      for (std::size_t k = 0; k < text.size(); ++k)
-        row[k].ch = static_cast<unsigned char>(text[k]);
+  const bool scrolled =
+      shown.lines == v.lines && shown.hoff == v.hoff && shown.title == v.title;
+  const Pos by = v.top - shown.top;
+  Screen::Cell* page = want.data();
+  if (scrolled && by != 0 && by > -kRows && by < kRows) {
+    const auto kept = static_cast<std::size_t>(kRows - std::abs(by)) * kRowCells;
+    const auto moved = static_cast<std::size_t>(std::abs(by)) * kRowCells;
+    if (by > 0) {
+      std::memmove(page, page + moved, kept * sizeof(Screen::Cell));
+      for (Pos r = kRows - by; r < kRows; ++r)
+        BuildRow(m, v, r, page + r * Screen::kCols);
+    } else {
+      std::memmove(page + moved, page, kept * sizeof(Screen::Cell));
+      for (Pos r = 0; r < -by; ++r) BuildRow(m, v, r, page + r * Screen::kCols);
     }
+    shown.top = v.top;
+  } else if (!scrolled || by != 0) {
+    shown = {v.lines, v.top, v.hoff, v.title};
+    for (Pos r = 0; r < kRows; ++r) BuildRow(m, v, r, page + r * Screen::kCols);
+    Screen::Cell* last = page + kRows * Screen::kCols;
+    std::fill(last, last + Screen::kCols, Screen::Cell{' ', m.page});
     std::string status = StatusLine(v);
-    Screen::Cell* last = want.data() + 24 * Screen::kCols;
     for (std::size_t k = 0; k < status.size(); ++k)
       last[k] = {static_cast<unsigned char>(status[k]),
                  static_cast<unsigned char>(Leaflo::kInverse)};
@@ -675,6 +744,7 @@ void Run(const std::string& keys) {
 struct Budget {
   int repeat = 1;  // times each extended key counts
   int opens = 0;
+  std::size_t reopened = 0;  // bytes of the text opened again
   int searches = 0;
 };
 
@@ -722,6 +792,9 @@ void Command(Model& m, Script& script, Budget& b) {
       if (key == 0 && !script.Done()) keys += static_cast<char>(script.Next());
     }
     if (++b.opens > kMaxOpens) return;
+    if (choice.outcome == Outcome::kLines && choice.bytes.empty() &&
+        (b.reopened += m.text.size()) > kMaxReopened)
+      return;
     Run(keys);
     if (!name.empty()) Opened(m, name, choice.outcome, ChoiceLines(m, choice));
   } else if (c == 'F' || c == 'f') {
