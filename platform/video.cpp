@@ -844,6 +844,26 @@ void DoSideways(const std::array<Side, kRows>& sides, int rows, int cols) {
   if (inserting) Send(caps.rmir);
 }
 
+// Paints the new grid after move or without it, whichever sends less;
+// TRUE when the move was kept.
+template <typename Move>
+bool PaintShorter(int rows, int cols, Move move) {
+  std::size_t start = out.size();
+  State before = Save();
+  move();
+  Paint(rows, cols);
+  std::string moved = out.substr(start);
+  State afterMoving = Save();
+  out.resize(start);
+  Restore(before);
+  Paint(rows, cols);
+  if (out.size() - start <= moved.size()) return false;
+  out.resize(start);
+  out += moved;
+  Restore(afterMoving);
+  return true;
+}
+
 // Brings the terminal to the new grid where no scroll does: rows that
 // moved one column sideways are moved by the terminal first where that
 // makes the output shorter, which it finds by trying.
@@ -861,19 +881,7 @@ void PaintSideways(int rows, int cols) {
     Paint(rows, cols);
     return;
   }
-  std::size_t start = out.size();
-  State before = Save();
-  DoSideways(sides, rows, cols);
-  Paint(rows, cols);
-  std::string moved = out.substr(start);
-  State afterMoving = Save();
-  out.resize(start);
-  Restore(before);
-  Paint(rows, cols);
-  if (out.size() - start <= moved.size()) return;
-  out.resize(start);
-  out += moved;
-  Restore(afterMoving);
+  PaintShorter(rows, cols, [&] { DoSideways(sides, rows, cols); });
 }
 
 // Brings the terminal to the new grid: by scrolling first where that
@@ -902,19 +910,7 @@ std::optional<Scroll> Update(int rows, int cols) {
     Paint(rows, cols);
     return scroll;
   }
-  std::size_t start = out.size();
-  State before = Save();
-  DoScroll(*scroll);
-  Paint(rows, cols);
-  std::string scrolled = out.substr(start);
-  State afterScroll = Save();
-  out.resize(start);
-  Restore(before);
-  Paint(rows, cols);
-  if (out.size() - start <= scrolled.size()) return std::nullopt;
-  out.resize(start);
-  out += scrolled;
-  Restore(afterScroll);
+  if (!PaintShorter(rows, cols, [&] { DoScroll(*scroll); })) return std::nullopt;
   return scroll;
 }
 
