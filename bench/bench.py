@@ -66,8 +66,9 @@ class Paired:
         self.cpu_b = statistics.median(c for _, c in runs["b"])
 
 
-def generate_module(size, path):
-    run([sys.executable, os.path.join(HERE, "gen_module.py"), str(size), path])
+def generate_module(size, path, dense=False):
+    run([sys.executable, os.path.join(HERE, "gen_module.py"), *(["--dense"] if dense else []),
+         str(size), path])
     return os.path.getsize(path)
 
 
@@ -124,39 +125,57 @@ def more_or_less(difference, unit):
     return f"{abs(difference):.0f} {unit} {'less' if difference < 0 else 'more'}"
 
 
+def throughput(t, tarnel, path, what, work, tag, quick, report):
+    """tarnel's wall time against wc -w's on one module, with the same in
+    CPU time, and its instructions per source byte; returns those."""
+    size = os.path.getsize(path)
+    pairs = 5 if quick else 21
+    env = dict(os.environ, LC_ALL="C")
+    p = Paired([tarnel, path], ["wc", "-w", path], pairs, env=env)
+    ta, tw = p.wall_a, p.wall_b
+    ratio = ta / tw
+    t.add(f"wall time / wc -w's, {size / MB:.1f} MB {what} (median of {pairs} pairs)",
+          f"{ratio:.2f}", "≤ 0.80", ratio <= 0.8)
+    t.add("  the same in CPU time (user + system)", f"{p.cpu_a / p.cpu_b:.2f}", "—", None)
+    report.append(f"{what}: tarnel {ta * 1000:.1f} ms, wc -w {tw * 1000:.1f} ms on {size} "
+                  f"bytes ({size / ta / MB:.0f} MB/s against {size / tw / MB:.0f} MB/s); CPU "
+                  f"{p.cpu_a * 1000:.1f} ms against {p.cpu_b * 1000:.1f} ms")
+    ir, _ = callgrind(tarnel, path, work, tag)
+    ipb = ir / size
+    t.add(f"instructions per source byte, {size / MB:.1f} MB {what} (callgrind)", f"{ipb:.1f}",
+          "≤ 20", ipb <= 20)
+    return ipb, ir, size
+
+
 def bench_tarnel(t, tarnel, work, quick, report):
     t.section("tarnel throughput")
     big = os.path.join(work, "Big.Mod")
-    size = generate_module(8 * MB, big)
+    generate_module(8 * MB, big)
     tarnel_check(tarnel, big)
-    pairs = 5 if quick else 21
-    env = dict(os.environ, LC_ALL="C")
-    p = Paired([tarnel, big], ["wc", "-w", big], pairs, env=env)
-    ta, tw = p.wall_a, p.wall_b
-    ratio = ta / tw
-    t.add(f"wall time / wc -w's, {size / MB:.1f} MB (median of {pairs} pairs)",
-          f"{ratio:.2f}", "≤ 1.00", ratio <= 1.0)
-    t.add("  the same in CPU time (user + system)", f"{p.cpu_a / p.cpu_b:.2f}", "—", None)
-    report.append(f"tarnel {ta * 1000:.1f} ms, wc -w {tw * 1000:.1f} ms on {size} bytes "
-                  f"({size / ta / MB:.0f} MB/s against {size / tw / MB:.0f} MB/s); CPU "
-                  f"{p.cpu_a * 1000:.1f} ms against {p.cpu_b * 1000:.1f} ms")
-
-    per_byte = {}
-    for mb in (1, 2, 4, 8):
-        path = big if mb == 8 else os.path.join(work, f"Big{mb}.Mod")
-        n = size if mb == 8 else generate_module(mb * MB, path)
-        if mb != 8:
-            tarnel_check(tarnel, path)
+    per_byte = {8: throughput(t, tarnel, big, "module", work, "8MB", quick, report)}
+    for mb in (1, 2, 4):
+        path = os.path.join(work, f"Big{mb}.Mod")
+        n = generate_module(mb * MB, path)
+        tarnel_check(tarnel, path)
         ir, _ = callgrind(tarnel, path, work, f"{mb}MB")
         per_byte[mb] = (ir / n, ir, n)
-    ipb = per_byte[8][0]
-    t.add("instructions per source byte, 8 MB (callgrind)", f"{ipb:.1f}", "≤ 25", ipb <= 25)
+    per_byte = dict(sorted(per_byte.items()))
     costs = [v[0] for v in per_byte.values()]
     spread = max(costs) / min(costs) - 1
-    t.add("instructions per byte, 1/2/4/8 MB: spread", f"{spread * 100:.1f} %", "≤ 10 %",
-          spread <= 0.10)
+    t.add("instructions per byte, 1/2/4/8 MB module: spread", f"{spread * 100:.1f} %",
+          "≤ 10 %", spread <= 0.10)
     report.append("instructions per byte: " + ", ".join(
         f"{mb} MB {v[0]:.2f} ({v[1]:,} in {v[2]:,} bytes)" for mb, v in per_byte.items()))
+
+    dense = os.path.join(work, "Dense.Mod")
+    generate_module(8 * MB, dense, dense=True)
+    tarnel_check(tarnel, dense)
+    ipb, ir, n = throughput(t, tarnel, dense, "symbol-dense module", work, "dense",
+                          quick, report)
+    with open(dense, "rb") as f:
+        lines = f.read().count(b"\n")
+    report.append(f"symbol-dense module: {n:,} bytes in {lines:,} lines, {ipb:.2f} "
+                  f"instructions per byte ({ir:,})")
 
     t.section("tarnel start-up")
     many = os.path.join(work, "many")

@@ -5,12 +5,19 @@
                                   of procedure bodies, with a few hundred
                                   declared names whatever the size
   gen_module.py --many N DIR      N small modules M0001.Mod ... in DIR
+  gen_module.py --dense SIZE OUT [NAME]
+                                  one symbol-dense module of about SIZE bytes
 
 The bodies hold assignments, calls, expressions of every precedence level,
 comments (some nested, some over two lines), strings, character
 constants, real numbers, sets, IF, CASE, WHILE,
 REPEAT and LOOP. The same seed gives the same text, so sizes 1, 2, 4 and
 8 MB differ only in how long the procedures are. Lines end in CR LF.
+
+The symbol-dense module packs a symbol into every two or three characters:
+lines of 20 to 40 characters, names of one to three letters, few blanks,
+short comments and strings, in the bodies of a few procedures that use the
+module's variables, so that its declared names stay under 200 characters.
 """
 import random
 import sys
@@ -136,9 +143,339 @@ def many(n, directory):
             f.write(crlf("".join(parts)))
 
 
+# --- the symbol-dense module -------------------------------------------------
+
+# A few long procedures: every procedure's name, parameter and locals are
+# kept in the name store again, the module's variables only once.
+DENSE_PROCS = 8
+DENSE_LOCALS = ["t", "u"]
+# The names of type INTEGER that the bodies assign and read.
+D_INTS = ["a", "b", "c", "i", "j", "k", "m", "t", "u"]
+D_RELS = ["=", "#", "<", "<=", ">", ">="]
+D_COMMENTS = ["(*i<N*)", "(* k>0 *)", "(*a:=b?*)", "(* v[i] *)", "(*p#NIL*)", "(* s+{1} *)",
+              "(*ok=~ok*)", "(* a,b *)", "(*x^.y*)", "(* c*2 *)"]
+D_STRINGS = ['"a;b"', '"(*x"', '"i:=j"', "'q+r'", '"*)"', '"{1}"', "'[a]'", '"ok"']
+D_CHARS = ['"a"', '"z"', '"0"', "41X", "0AX", "'x'"]
+
+
+class Dense:
+    """Emits the symbols of statements into toks, one string each; the
+    caller lays them out in lines. Expressions nest two levels deep and
+    structured statements two, so that most statements fit in a line."""
+
+    def __init__(self, rng):
+        self.rng = rng
+        self.toks = []
+
+    def emit(self, *toks):
+        self.toks.extend(toks)
+
+    def number(self):
+        r = self.rng.random()
+        if r < 0.8:
+            return str(self.rng.randint(0, 9))
+        if r < 0.93:
+            return str(self.rng.randint(10, 99))
+        return self.rng.choice(["0FH", "7FH", "10H", "0FFH"])
+
+    def factor(self, depth):
+        rng = self.rng
+        r = rng.random()
+        if depth > 1 or r < 0.3:
+            self.emit(rng.choice(D_INTS))
+        elif r < 0.45:
+            self.emit(self.number())
+        elif r < 0.6:
+            self.emit("v", "[")
+            self.simple(depth + 1)
+            self.emit("]")
+        elif r < 0.75:
+            self.emit(*rng.choice([["p", ".", "x"], ["p", "^", ".", "y"], ["q", ".", "n", ".", "x"],
+                                   ["q", "^", ".", "x"]]))
+        elif r < 0.83:
+            self.emit("F", "(")
+            self.simple(depth + 1)
+            self.emit(",")
+            self.simple(depth + 1)
+            self.emit(")")
+        elif r < 0.91:
+            self.emit("(", rng.choice(D_INTS), rng.choice(["+", "-"]))
+            self.term(depth + 1)
+            self.emit(")")
+        elif r < 0.95:
+            self.emit("ORD", "(", "ch", ")")
+        else:
+            self.emit("ABS", "(")
+            self.simple(depth + 1)
+            self.emit(")")
+
+    def term(self, depth):
+        self.factor(depth)
+        for _ in range(self.rng.choice([0, 0, 1]) if depth < 2 else 0):
+            self.emit(self.rng.choice(["*", "*", "*", "DIV", "MOD"]))
+            self.factor(depth)
+
+    def simple(self, depth=0):
+        if depth == 0 and self.rng.random() < 0.1:
+            self.emit("-")
+        self.term(depth)
+        for _ in range(self.rng.choice([0, 1, 1]) if depth < 1 else self.rng.choice([0, 0, 1])):
+            self.emit(self.rng.choice(["+", "-"]))
+            self.term(depth)
+
+    def relation(self):
+        rng = self.rng
+        r = rng.random()
+        if r < 0.6:
+            self.simple(1)
+            self.emit(rng.choice(D_RELS))
+            self.simple(1)
+        elif r < 0.7:
+            self.emit(rng.choice(D_INTS), "IN", "s")
+        elif r < 0.8:
+            self.emit("ODD", "(", rng.choice(D_INTS), ")")
+        elif r < 0.9:
+            self.emit("ch", rng.choice(D_RELS), rng.choice(D_CHARS))
+        else:
+            self.emit(*rng.choice([["ok"], ["~", "ok"], ["p", "#", "NIL"], ["p", "=", "q"]]))
+
+    def condition(self):
+        rng = self.rng
+        n = rng.choice([1, 1, 2, 2, 3])
+        for k in range(n):
+            if k:
+                self.emit(rng.choice(["&", "&", "OR"]))
+            if n > 1:
+                if rng.random() < 0.3:
+                    self.emit("~")
+                self.emit("(")
+                self.relation()
+                self.emit(")")
+            else:
+                self.relation()
+
+    def set(self):
+        rng = self.rng
+        self.emit("{")
+        for k in range(rng.randint(1, 3)):
+            if k:
+                self.emit(",")
+            lo = rng.randint(0, 9)
+            if rng.random() < 0.4:
+                self.emit(str(lo), "..", str(lo + rng.randint(1, 9)))
+            elif rng.random() < 0.3:
+                self.emit(rng.choice(D_INTS), "MOD", "8")
+            else:
+                self.emit(str(lo))
+        self.emit("}")
+
+    def simple_statement(self):
+        rng = self.rng
+        r = rng.random()
+        if r < 0.45:
+            self.emit(rng.choice(D_INTS), ":=")
+            self.simple()
+        elif r < 0.55:
+            self.emit("v", "[")
+            self.factor(1)
+            self.emit("]", ":=")
+            self.simple()
+        elif r < 0.62:
+            self.emit(*rng.choice([["p", ".", "x"], ["p", "^", ".", "y"], ["q", ".", "n"]]), ":=")
+            if self.toks[-2] == "n":
+                self.emit(rng.choice(["p", "NIL", "q"]))
+            else:
+                self.simple()
+        elif r < 0.7:
+            self.emit("s", ":=", "s", rng.choice(["+", "-", "*", "/"]))
+            self.set()
+        elif r < 0.76:
+            self.emit("ok", ":=")
+            self.condition()
+        elif r < 0.82:
+            self.emit("ch", ":=", rng.choice(D_CHARS))
+        elif r < 0.9:
+            self.emit("G", "(", rng.choice(D_INTS), ",")
+            self.simple(1)
+            self.emit(")")
+        elif r < 0.95:
+            self.emit("W", "(", rng.choice(D_STRINGS), ")")
+        else:
+            self.emit(*rng.choice([["INC", "(", "i", ")"], ["DEC", "(", "k", ",", "2", ")"],
+                                   ["INCL", "(", "s", ",", "3", ")"], ["q", ":=", "p", "^", ".", "n"]]))
+
+    def sequence(self, depth, count):
+        for n in range(count):
+            if n:
+                self.emit(";")
+            self.statement(depth)
+
+    def statement(self, depth):
+        rng = self.rng
+        r = rng.random() if depth < 2 else 0
+        if r < 0.62:
+            self.simple_statement()
+        elif r < 0.75:
+            self.emit("IF")
+            self.condition()
+            self.emit("THEN")
+            self.sequence(depth + 1, rng.randint(1, 2))
+            if rng.random() < 0.4:
+                self.emit("ELSIF")
+                self.condition()
+                self.emit("THEN")
+                self.sequence(depth + 1, 1)
+            if rng.random() < 0.5:
+                self.emit("ELSE")
+                self.sequence(depth + 1, rng.randint(1, 2))
+            self.emit("END")
+        elif r < 0.83:
+            self.emit("WHILE")
+            self.condition()
+            self.emit("DO")
+            self.sequence(depth + 1, rng.randint(1, 3))
+            self.emit("END")
+        elif r < 0.9:
+            self.emit("REPEAT")
+            self.sequence(depth + 1, rng.randint(1, 3))
+            self.emit("UNTIL")
+            self.condition()
+        else:
+            self.emit("CASE", rng.choice(D_INTS), "MOD", "8", "OF")
+            labels = rng.sample(range(8), rng.randint(2, 4))
+            for n, label in enumerate(labels):
+                if n:
+                    self.emit("|")
+                if rng.random() < 0.3:
+                    self.emit(str(label), ",", str(label + 8))
+                else:
+                    self.emit(str(label))
+                self.emit(":")
+                self.sequence(depth + 1, rng.randint(1, 2))
+            if rng.random() < 0.5:
+                self.emit("ELSE")
+                self.sequence(depth + 1, 1)
+            self.emit("END")
+
+
+KEYWORDS = {"IF", "THEN", "ELSIF", "ELSE", "END", "WHILE", "DO", "REPEAT", "UNTIL", "CASE",
+            "OF", "DIV", "MOD", "OR", "IN"}
+
+
+def word_char(c):
+    return c.isalnum() or c in "\"'"
+
+
+def blank_between(before, tok):
+    return (tok != ";" and (tok in KEYWORDS or before in KEYWORDS or before == ";"
+                            or tok.startswith("(*") or before.startswith("(*")
+                            or word_char(before[-1]) and word_char(tok[0])))
+
+
+def pieces(toks):
+    """The symbols of a statement as the pieces that a line may end after,
+    each with whether a blank goes before it. A blank goes around a
+    keyword or a comment, after a ";" and between two words, nowhere
+    else; a line may end at a blank or after a "," or an operator."""
+    out = []
+    cur = ""
+    blank = False
+    before = None
+    for tok in toks:
+        if before is not None and blank_between(before, tok):
+            if cur:
+                out.append((cur, blank))
+            cur, blank = "", True
+        cur += tok
+        before = tok
+        if tok in (",", ":=", "+", "-", "&", "|", "..") and len(cur) > len(tok):
+            out.append((cur, blank))
+            cur, blank = "", False
+    if cur:
+        out.append((cur, blank))
+    return out
+
+
+def dense_lines(rng, size):
+    """Statements laid out in lines of 20 to 40 characters (the two-blank
+    indentation included) until they hold about `size` bytes."""
+    lines = []
+    cur = "  "
+    total = 0
+    target = rng.randint(20, 40)
+    gen = Dense(rng)
+    while total < size:
+        gen.toks = []
+        if rng.random() < 0.06:
+            gen.emit(rng.choice(D_COMMENTS))
+        gen.statement(0)
+        gen.emit(";")
+        for i, (w, blank) in enumerate(pieces(gen.toks)):
+            sep = " " if (blank or i == 0) and cur != "  " else ""
+            if len(cur) + len(sep) + len(w) > 40:
+                lines.append(cur)
+                total += len(cur) + 2
+                cur, sep = "  ", ""
+                target = rng.randint(20, 40)
+            cur += sep + w
+            if len(cur) >= target:
+                lines.append(cur)
+                total += len(cur) + 2
+                cur = "  "
+                target = rng.randint(20, 40)
+    if cur != "  ":
+        lines.append(cur)
+    return lines
+
+
+def dense_header(name):
+    return (f"MODULE {name};\n\n"
+            "(* A generated symbol-dense module for the benchmarks of tarnel. *)\n\n"
+            "IMPORT T := Texts;\n\n"
+            "CONST N* = 64; M = N-1; Z* = \"z\"; H* = 0FFH;\n\n"
+            "TYPE A* = ARRAY N OF INTEGER;\n"
+            "  P* = POINTER TO R;\n"
+            "  R* = RECORD x*, y: INTEGER; n*: P END;\n\n"
+            "VAR a*, b, c, i, j, k, m: INTEGER; v: A;\n"
+            "  p*, q: P; s: SET; ch: CHAR; ok: BOOLEAN;\n\n"
+            "PROCEDURE F*(x, y: INTEGER): INTEGER;\n"
+            "BEGIN RETURN x*y+1 END F;\n\n"
+            "PROCEDURE G(VAR x: INTEGER; y: INTEGER);\n"
+            "BEGIN x:=x+y END G;\n\n"
+            "PROCEDURE W(z: ARRAY OF CHAR);\n"
+            "BEGIN END W;\n\n")
+
+
+def dense_declared_chars(name):
+    module = [name, "T", "Texts", "N", "M", "Z", "H", "A", "P", "R", "x", "y", "n", "a", "b", "c",
+              "i", "j", "k", "m", "v", "p", "q", "s", "ch", "ok", "F", "x", "y", "G", "x",
+              "y", "W", "z"]
+    per_proc = ["Q0", "e"] + DENSE_LOCALS
+    return sum(len(s) + 1 for s in module) + DENSE_PROCS * sum(len(s) + 1 for s in per_proc)
+
+
+def dense(size, path, name):
+    assert dense_declared_chars(name) + 177 < NAME_STORE
+    rng = random.Random(1)
+    parts = [dense_header(name)]
+    per_proc = max(1, (size - len(parts[0]) - 100) // DENSE_PROCS)
+    for p in range(DENSE_PROCS):
+        parts.append(f"PROCEDURE Q{p}*(e: INTEGER);\n"
+                     f"  VAR {', '.join(DENSE_LOCALS)}: INTEGER;\n"
+                     "BEGIN\n"
+                     "  t:=e; u:=t+1;\n"
+                     + "".join(f"{l}\n" for l in dense_lines(rng, per_proc)) +
+                     f"END Q{p};\n\n")
+    parts.append(f"BEGIN\n  a:=0; p:=NIL\nEND {name}.\n")
+    with open(path, "w", newline="") as f:
+        f.write(crlf("".join(parts)))
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "--many":
         many(int(sys.argv[2]), sys.argv[3])
+    elif len(sys.argv) in (4, 5) and sys.argv[1] == "--dense":
+        dense(int(sys.argv[2]), sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else "Dense")
     elif len(sys.argv) in (3, 4):
         big(int(sys.argv[1]), sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else "Big")
     else:
