@@ -8,6 +8,7 @@
 #include "parms/parms.h"
 #include "platform/dos.h"
 #include "runtime/runtime.h"
+#include "scanner/scanx.h"
 
 namespace Tarnel {
 
@@ -108,28 +109,18 @@ void TellReport() {
 
 // The scanner's errors end the run with the halt 901, as its own handler
 // does, after a line that names the source, the line and the error.
-[[noreturn]] void HaltOnLexicalError(std::int16_t error) {
+[[noreturn]] void HaltOnLexicalError(Scan::LexError error) {
   TellReport();
-  std::string where = Shown(sourceName.data());
+  std::string text{ScanX::ErrorText(error)};
   switch (error) {
-    case 1:
-      Tell(At(Scan::line) + "the name store is full (" +
-           std::to_string(Scan::kNameStoreSize) + " bytes of names and strings)");
+    case Scan::LexError::cannotOpen:
+      Tell(Shown(sourceName.data()) + ": " + text + ": " + OpenError(sourceName.data()));
       break;
-    case 2:
-      Tell(where + ": cannot open: " + OpenError(sourceName.data()));
-      break;
-    case 3:
-      Tell(At(Scan::line) + "hexadecimal number without its H");
-      break;
-    case 5:
-      Tell(At(Scan::line) + "character constant above 0FFX");
-      break;
-    case 6:
-      Tell(At(Scan::commentLine) + "comment opened here is not closed");
+    case Scan::LexError::commentNotClosed:
+      Tell(At(Scan::commentLine) + text);
       break;
     default:
-      Tell(At(Scan::line) + "lexical error " + std::to_string(error));
+      Tell(At(Scan::line) + text);
       break;
   }
   Runtime::Halt(901, "Scan");

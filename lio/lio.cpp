@@ -335,6 +335,32 @@ namespace {
 
 }  // namespace
 
+std::size_t ReadBytes(File f, std::span<char> s) {
+  if (f->forWriting) return 0;
+  std::size_t n = 0;
+  auto take = [&](const char* from, std::size_t count) {
+    count = std::min(count, s.size() - n);
+    std::memcpy(s.data() + n, from, count);
+    n += count;
+    return count;
+  };
+  if (f->bufPos < f->bufLen) {
+    f->bufPos = static_cast<std::int16_t>(
+        f->bufPos + take(f->buffer + f->bufPos, static_cast<std::size_t>(f->bufLen - f->bufPos)));
+  }
+  if (f->textPos < f->textLen) f->textPos += take(f->text + f->textPos, f->textLen - f->textPos);
+  while (n < s.size() && f->handle != 0) {
+    long got = Dos::ReadFile(f->handle, s.data() + n, s.size() - n);
+    if (got <= 0) {
+      f->bufPos = 0;
+      f->bufLen = static_cast<std::int16_t>(got < -32767 ? -32767 : got);
+      break;
+    }
+    n += static_cast<std::size_t>(got);
+  }
+  return n;
+}
+
 void AllowWideBlocks(bool allow) {
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
   // Not allowed: as if probed and not found. Allowed: probed again when a

@@ -55,6 +55,11 @@ void Create(const char* name, File& f, std::int16_t& res);
 // first 0X: a 0X byte of the file ends it there. What s holds after that
 // 0X is not defined.
 std::size_t ReadLine(File f, std::span<char> s);
+// The bytes of the file still to be read, in the order ReadLine would go
+// through them (an Oberon text's rebuilt body first), into s: as many as
+// s holds, fewer only at the end of the file or when a read failed, which
+// leaves the error in bufLen (negative) as ReadLine does. Returns how many.
+std::size_t ReadBytes(File f, std::span<char> s);
 // For tests: ReadLine searches line ends 32 bytes at a time where the
 // processor can (allow, the default), else always 16 bytes at a time.
 void AllowWideBlocks(bool allow);

@@ -9,6 +9,10 @@
 // Lexical errors go to errorHandler, whose default ends the run through
 // the halt 901.
 //
+// The source is read whole when it is opened, so a source's size is bounded
+// by memory alone. Lines end at CR LF, LF or a lone CR; a 0X byte hides
+// the rest of its line, and a 0X that begins a line ends the source.
+//
 // A number is decimal, hexadecimal (suffix H), a character constant
 // (suffix X) or real: decimal digits, a point, digits, and after them an E
 // or D, which is always taken, an optional sign and digits. A real is one
@@ -24,6 +28,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace Scan {
 
@@ -97,10 +102,78 @@ enum Symbol : std::int16_t {
 inline constexpr int kSymbolCount = 64;
 static_assert(with == kSymbolCount);
 
+// The symbols written with fixed characters, operators and words, in the
+// order of their codes: the scanner's tables of operators and keywords and
+// the texts of the syntax report all come from here.
+struct Spelling {
+  Symbol sym;
+  std::string_view text;
+};
+inline constexpr Spelling kSpellings[] = {
+    {plus, "+"},         {minus, "-"},
+    {times, "*"},        {slash, "/"},
+    {not_, "~"},         {and_, "&"},
+    {period, "."},       {comma, ","},
+    {semicolon, ";"},    {bar, "|"},
+    {lparen, "("},       {lbrak, "["},
+    {lbrace, "{"},       {becomes, ":="},
+    {arrow, "^"},        {neq, "#"},
+    {lss, "<"},          {leq, "<="},
+    {eql, "="},          {geq, ">="},
+    {gtr, ">"},          {upto, ".."},
+    {colon, ":"},        {rparen, ")"},
+    {rbrak, "]"},        {rbrace, "}"},
+    {end, "END"},        {else_, "ELSE"},
+    {elsif, "ELSIF"},    {until, "UNTIL"},
+    {array, "ARRAY"},    {begin, "BEGIN"},
+    {case_, "CASE"},     {const_, "CONST"},
+    {definition, "DEFINITION"}, {div, "DIV"},
+    {do_, "DO"},         {exit, "EXIT"},
+    {if_, "IF"},         {import, "IMPORT"},
+    {in, "IN"},          {is, "IS"},
+    {loop, "LOOP"},      {mod, "MOD"},
+    {module, "MODULE"},  {nil, "NIL"},
+    {of, "OF"},          {or_, "OR"},
+    {pointer, "POINTER"}, {procedure, "PROCEDURE"},
+    {record, "RECORD"},  {repeat, "REPEAT"},
+    {return_, "RETURN"}, {then, "THEN"},
+    {to, "TO"},          {type, "TYPE"},
+    {var, "VAR"},        {while_, "WHILE"},
+    {with, "WITH"},
+};
+inline constexpr Symbol kFirstSpelled = plus;
+inline constexpr Symbol kFirstWord = end;  // the keywords are the rest
+inline constexpr int kWordCount = kSymbolCount - kFirstWord + 1;
+
+// Each spelling stands at the place of its own code.
+constexpr bool SpellingsInOrder() {
+  int code = kFirstSpelled;
+  for (const Spelling& s : kSpellings) {
+    if (s.sym != code++ || s.text.empty()) return false;
+  }
+  return code == kSymbolCount + 1;
+}
+static_assert(SpellingsInOrder());
+
+// The text of a symbol written with fixed characters, or "".
+constexpr std::string_view SpellingOf(int sym) {
+  return sym >= kFirstSpelled && sym <= kSymbolCount ? kSpellings[sym - kFirstSpelled].text
+                                                     : std::string_view{};
+}
+
 // Number kinds.
 inline constexpr std::int16_t kInteger = 1, kByteChar = 2, kShortInt = 3, kLongInt = 4;
 
 inline constexpr int kNameStoreSize = 8000;
+
+// The lexical errors, by their numbers.
+enum class LexError : std::int16_t {
+  storeFull = 1,         // a text reaches the name store's last position
+  cannotOpen = 2,        // the source file cannot be opened
+  hexWithoutSuffix = 3,  // hexadecimal digits without H or X after them
+  charAbove0FFX = 5,     // a character constant above 0FFX
+  commentNotClosed = 6,  // the end of the source inside a comment
+};
 
 extern Symbol sym;            // the current symbol; eof after start-up
 extern char ch;               // look-ahead character (compare as unsigned)
@@ -112,11 +185,11 @@ extern std::int16_t namePos;  // name-store position of the last identifier or s
 extern bool exported;         // export mark of the last identifier (set by the reader)
 extern std::int32_t line;     // lines read so far (32 bits: long sources)
 // The line on which the outermost comment passed over last was opened: the
-// comment left open when error 6 is raised. 0 before the first comment.
+// comment left open when commentNotClosed is raised. 0 before the first comment.
 extern std::int32_t commentLine;
 
-using ErrorHandler = void (*)(std::int16_t error);
-extern ErrorHandler errorHandler;  // errors 1, 2, 3, 5, 6
+using ErrorHandler = void (*)(LexError error);
+extern ErrorHandler errorHandler;
 
 void Init();
 // Back to the state right after start-up, for fuzzers and tests that read

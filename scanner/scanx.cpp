@@ -13,18 +13,20 @@ namespace {
 
 // The name of each symbol code; number, ident and string are followed by
 // the scanner's current attributes.
-constexpr std::array<std::string_view, Scan::kSymbolCount + 1> kNames = {
-    "<??\?\?>", "eof",    "null",   "number", "identifier:", "string '",   "+",
-    "-",        "*",      "/",      "~",      "&",           ".",          ",",
-    ";",        "|",      "(",      "[",      "{",           ":=",         "^",
-    "#",        "<",      "<=",     "=",      ">=",          ">",          "..",
-    ":",        ")",      "]",      "}",      "END",         "ELSE",       "ELSIF",
-    "UNTIL",    "ARRAY",  "BEGIN",  "CASE",   "CONST",       "DEFINITION", "DIV",
-    "DO",       "EXIT",   "IF",     "IMPORT", "IN",          "IS",         "LOOP",
-    "MOD",      "MODULE", "NIL",    "OF",     "OR",          "POINTER",    "PROCEDURE",
-    "RECORD",   "REPEAT", "RETURN", "THEN",   "TO",          "TYPE",       "VAR",
-    "WHILE",    "WITH"};
-static_assert(kNames.size() == Scan::with + 1);
+constexpr std::array<std::string_view, Scan::kSymbolCount + 1> kNames = [] {
+  std::array<std::string_view, Scan::kSymbolCount + 1> n{};
+  n[0] = "<??\?\?>";
+  n[Scan::eof] = "eof";
+  n[Scan::null] = "null";
+  n[Scan::number] = "number";
+  n[Scan::ident] = "identifier:";
+  n[Scan::string] = "string '";
+  for (int sym = Scan::kFirstSpelled; sym <= Scan::kSymbolCount; ++sym) {
+    n[static_cast<std::size_t>(sym)] = Scan::SpellingOf(sym);
+  }
+  return n;
+}();
+static_assert(Scan::kFirstSpelled == Scan::string + 1);
 
 constexpr std::array<std::string_view, 5> kKinds = {
     "(type ?)", "(INTEGER)", "(BYTE/CHAR)", "(SHORTINT)", "(LONGINT)"};
@@ -78,6 +80,23 @@ void NumberText(std::span<char> name) {
 }
 
 }  // namespace
+
+std::string_view ErrorText(Scan::LexError error) {
+  static_assert(Scan::kNameStoreSize == 8000);
+  switch (error) {
+    case Scan::LexError::storeFull:
+      return "the name store is full (8000 bytes of names and strings)";
+    case Scan::LexError::cannotOpen:
+      return "cannot open";
+    case Scan::LexError::hexWithoutSuffix:
+      return "hexadecimal number without its H";
+    case Scan::LexError::charAbove0FFX:
+      return "character constant above 0FFX";
+    case Scan::LexError::commentNotClosed:
+      return "comment opened here is not closed";
+  }
+  return "lexical error";
+}
 
 void Init() {
   Scan::Init();

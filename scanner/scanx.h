@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
+
+#include "scanner/scan.h"
 
 namespace ScanX {
 
@@ -11,5 +14,9 @@ void Init();
 // text := one blank and the name of sym; for number, ident and string the
 // scanner's current value or text. Never written beyond text.
 void SymbolText(std::int16_t sym, std::span<char> text);
+
+// What a lexical error is, for a message after the file's name and line:
+// "hexadecimal number without its H".
+std::string_view ErrorText(Scan::LexError error);
 
 }  // namespace ScanX
