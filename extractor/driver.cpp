@@ -17,7 +17,6 @@ std::int16_t level = 0;
 bool errorSeen = false;
 bool writing = false;
 bool readOnly = false;
-const char* nameStore = nullptr;
 
 namespace {
 
@@ -265,7 +264,6 @@ bool ReadModule() {
   errorSeen = false;
   writing = false;
   readOnly = false;
-  nameStore = Scan::NameStore().data();
   while (Scan::sym != Scan::module && Scan::sym != Scan::eof) Scan::NextSymbol();
   if (Scan::sym != Scan::module) return false;
   Scan::NextSymbol();

@@ -77,18 +77,10 @@ void DateStamp();
 void WriteId(std::int16_t position);
 // A name read by identdef, with its mark when that is "-" (read-only export).
 void WriteDeclared(std::int16_t position);
-// The scanner's name store, taken when a module is read (it never moves).
-extern const char* nameStore;
-
 // Whether the current identifier is the word w: the words of other dialects
-// (FOR, BY, CODE) are identifiers to the scanner. Asked at every statement
-// that begins with a name, so it is a byte compare in place.
+// (FOR, BY, CODE) are identifiers to the scanner.
 inline bool IsWord(std::string_view w) {
-  if (Scan::sym != Scan::ident) return false;
-  if (nameStore == nullptr) nameStore = Scan::NameStore().data();
-  const char* text = nameStore + Scan::namePos;
-  return static_cast<unsigned char>(text[0]) == w.size() &&
-         std::memcmp(text + 1, w.data(), w.size()) == 0;
+  return Scan::sym == Scan::ident && Scan::NameIs(Scan::namePos, w);
 }
 void EchoStr(std::string_view s);
 void EchoCh(char c);

@@ -26,10 +26,10 @@
 namespace {
 
 struct LexicalError {
-  std::int16_t number;
+  Scan::LexError error;
 };
 
-void Throw(std::int16_t n) {
+void Throw(Scan::LexError n) {
   throw LexicalError{n};
 }
 
@@ -54,9 +54,6 @@ const std::string kPath = [] {
 constexpr std::uint8_t kFill = 0xB0;
 constexpr int kTextLength = 250;
 constexpr int kFillerTexts = (Scan::kNameStoreSize - 512 - 177) / (1 + kTextLength);
-// Each string takes its quotes and a line end; then blanks, so that the
-// file's third block starts 300 bytes into the input.
-constexpr std::size_t kPadding = 2 * 4096 - 300 - kFillerTexts * (kTextLength + 4);
 const std::string kFiller = [] {
   std::string text;
   for (int k = 0; k < kFillerTexts; ++k) {
@@ -65,7 +62,6 @@ const std::string kFiller = [] {
     text.append(kTextLength - std::to_string(k).size(), 'f');
     text += "\"\r\n";
   }
-  text.append(kPadding, ' ');
   return text;
 }();
 
@@ -120,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Scan::NextSymbol();
     Check(Scan::sym == Scan::eof);
   } catch (const LexicalError& e) {
-    Check(e.number == 1 || e.number == 3 || e.number == 5 || e.number == 6);
+    Check(e.error != Scan::LexError::cannotOpen);
   }
   Scan::CloseSource();
 

@@ -25,10 +25,10 @@
 namespace {
 
 struct LexicalError {
-  std::int16_t number;
+  Scan::LexError error;
 };
 
-void Throw(std::int16_t n) {
+void Throw(Scan::LexError n) {
   throw LexicalError{n};
 }
 
@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(res == 0);
     Tarnel::ReadModule();
   } catch (const LexicalError& e) {
-    Check(e.number == 1 || e.number == 3 || e.number == 5 || e.number == 6);
+    Check(e.error != Scan::LexError::cannotOpen);
     cut = true;
   }
   Check(Tarnel::Nesting::Depth() == 0);

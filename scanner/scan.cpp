@@ -182,19 +182,29 @@ void Prepare(char* text, std::size_t n) {
 
 // --- the name store -------------------------------------------------------
 
-char* names = nullptr;
-int free = 1;
+}  // namespace
+
+char* detail::names = nullptr;
+int detail::free = 1;
+const unsigned char* detail::pending = nullptr;
+const unsigned char* detail::pendingEnd = nullptr;
+
+namespace {
+
+using detail::free;
+using detail::names;
+using detail::pending;
+using detail::pendingEnd;
+
 int nameEnd = 1;
 // The most characters a text can have and still be stored whole, below
 // the store's last position.
 int storeRoom = 0;
 // The text of the identifier read last, from pending up to pendingEnd in
-// the source, when it is still to be written as the scratch entry (and
-// nameEnd still to be set after it). It is written when the store is
-// looked at or kept, or before a new source is read; a text read later
-// takes its place.
-Cursor pending = nullptr;
-Cursor pendingEnd = nullptr;
+// the source, is still to be written as the scratch entry (and nameEnd
+// still to be set after it) while pending is not nullptr. It is written
+// when the store is looked at or kept, or before a new source is read; a
+// text read later takes its place.
 
 void FreeMoved() {
   storeRoom = std::min(kMaxTextLength, kLastPos - 1 - free);
@@ -472,6 +482,20 @@ constexpr std::array<std::uint8_t, 256> kKind = [] {
   return t;
 }();
 
+// The first character from p on that is no blank, the line ends passed
+// over counted.
+// k is the kind of that character.
+inline Cursor PastBlanks(Cursor p, unsigned& k) {
+  k = kKind[*p];
+  while (k >= kBlank) {
+    if (k == kLineEnd) {
+      if (*p == '\n' || p[1] != '\n') ++line;  // CR LF counts at its LF
+    }
+    k = kKind[*++p];
+  }
+  return p;
+}
+
 // cur and ch at p, the first character after a symbol.
 inline void EndAt(Cursor p) {
   cur = p;
@@ -710,9 +734,13 @@ void Start() {
   sym = eof;
 }
 
-// Passes over the comment at p, then reads the symbol after it.
+// Passes over the comment at p, and the blanks and comments after it,
+// then reads the symbol after them: NextSymbol meets no comment then.
 [[gnu::noinline]] void CommentThenSymbol(Cursor p) {
-  EndAt(Comment(p));
+  unsigned k = 0;
+  do p = PastBlanks(Comment(p), k);
+  while (k == kParen && p[1] == '*');
+  EndAt(p);
   NextSymbol();
 }
 
@@ -803,14 +831,8 @@ void NextChar() {
 }
 
 void NextSymbol() {
-  Cursor p = cur;
-  unsigned k = kKind[*p];
-  while (k >= kBlank) {
-    if (k == kLineEnd) {
-      if (*p == '\n' || p[1] != '\n') ++line;  // CR LF counts at its LF
-    }
-    k = kKind[*++p];
-  }
+  unsigned k = 0;
+  Cursor p = PastBlanks(cur, k);
   if (k == kLetter) return Identifier(p);
   if (k < kLetter) {
     sym = static_cast<Symbol>(k);
@@ -850,6 +872,13 @@ void CopyName(std::int16_t position, std::span<char> text) {
     std::memcpy(text.data(), names + position + 1, n);
   }
   text[n] = '\0';
+}
+
+bool detail::StoredNameIs(std::int16_t position, std::string_view text) {
+  if (position <= 0 || position >= kNameStoreSize || names == nullptr) return text.empty();
+  std::size_t n = Byte(names[position]);
+  return n == text.size() && n <= static_cast<std::size_t>(kLastPos - position) &&
+         std::memcmp(names + position + 1, text.data(), n) == 0;
 }
 
 void KeepName() {

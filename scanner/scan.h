@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -210,7 +211,29 @@ void NextChar();
 // text.size() - 1) into text, followed by 0X.
 void CopyName(std::int16_t position, std::span<char> text);
 void KeepName();
+// Whether the text at position is text. Asked at every statement that
+// begins with a name, so it is inline and copies nothing.
+inline bool NameIs(std::int16_t position, std::string_view text);
 // The whole name store, for tests that compare it byte by byte.
 std::span<const char> NameStore();
+
+// The scanner's own state that NameIs reads; nothing else uses it.
+namespace detail {
+extern char* names;
+extern int free;
+// The identifier read last, while its text is still in the source and not
+// yet in the store: the characters from pending up to pendingEnd.
+extern const unsigned char* pending;
+extern const unsigned char* pendingEnd;
+bool StoredNameIs(std::int16_t position, std::string_view text);
+}  // namespace detail
+
+inline bool NameIs(std::int16_t position, std::string_view text) {
+  if (position != detail::free || detail::pending == nullptr) {
+    return detail::StoredNameIs(position, text);
+  }
+  return static_cast<std::size_t>(detail::pendingEnd - detail::pending) == text.size() &&
+         std::memcmp(detail::pending, text.data(), text.size()) == 0;
+}
 
 }  // namespace Scan

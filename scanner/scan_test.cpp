@@ -25,8 +25,8 @@ using Syms = std::vector<S>;
 struct ScanError {
   int number;
 };
-void Throw(std::int16_t n) {
-  throw ScanError{n};
+void Throw(Scan::LexError n) {
+  throw ScanError{static_cast<int>(n)};
 }
 
 // The source file of one test, open while the object lives.
@@ -161,8 +161,26 @@ TEST(Scan, ZeroByteEndsTheLineOrAtALineStartTheSource) {
       {"a\r\n\0b\r\nc"s, {ident}},       // a line that begins with 0X ends the source
       {"\0"s, {}},
       {"a \"b\0c\" d\r\n)"s, {ident, string}},  // also inside a string
+      {"a (* b\0 *) c\r\n*) d"s, {ident, ident}},   // and inside a comment
   };
   for (const auto& c : cases) EXPECT_EQ(Symbols(c.bytes), c.syms) << c.bytes;
+}
+
+// A 0X that begins a line is the end of the source for NextChar too: past
+// it come the end's blank and the end again, never the lines after it.
+TEST(Scan, ZeroByteAtALineStartEndsTheSourceForNextChar) {
+  Source src("a\r\n\0b\r\nc"s);
+  std::string chars;
+  std::vector<int> lines;
+  for (int i = 0; i < 6; ++i) {
+    chars += Scan::ch;
+    lines.push_back(Scan::line);
+    Scan::NextChar();
+  }
+  EXPECT_EQ(chars, "a \0 \0 "s);
+  EXPECT_EQ(lines, (std::vector<int>{1, 1, 2, 2, 3, 3}));
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::eof);
 }
 
 TEST(Scan, EmptyFileGivesEofForEver) {
@@ -250,7 +268,7 @@ TEST(Scan, AnOpenCommentIsKnownByItsFirstLine) {
       {"a\n(* x *)\n(* open (* inner *)\n more\n", 3},
       {"(* closed *) b\n\n(* open\n(* nested\n*)\n\n", 3},
       {"a (* long\n\n*) (* *) b\n(*\n(*", 4},
-      {"x\n" + std::string(300, ' ') + "(* past a piece's end\n*", 2},
+      {"x\n" + std::string(300, ' ') + "(* on a long line\n*", 2},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ErrorOf(c.text), 6) << c.text;
@@ -450,9 +468,9 @@ TEST(Scan, NextCharAfterTheNumberBeforeARangeGivesBothPoints) {
   EXPECT_EQ(Scan::sym, Scan::eof);
 }
 
-// A line longer than a piece puts the range's points, and the characters
-// of a real, on both sides of a piece boundary in turn.
-TEST(Scan, RangesAndRealsAcrossAPieceBoundary) {
+// On a long line the range's points, and the characters of a real, stand
+// at every column around 255.
+TEST(Scan, RangesAndRealsAtAnyColumn) {
   using enum Scan::Symbol;
   for (std::size_t pad = 244; pad <= 256; ++pad) {
     std::string blanks(pad, ' ');
@@ -726,9 +744,8 @@ TEST(Scan, LinesAreCountedOverEveryKindOfLineEnd) {
   for (const auto& c : cases) EXPECT_EQ(LinesOf(c.bytes), c.lines) << c.bytes;
 }
 
-TEST(Scan, LongLinesAreNotCutAtPieceBoundaries) {
-  // LIO hands out a longer line in pieces of 255 characters.
-  std::string words;  // "w0001 w0002 ...": words straddle 255 and 510
+TEST(Scan, LongLinesAreReadWhole) {
+  std::string words;  // "w0001 w0002 ...": words at every column
   for (int i = 1; words.size() < 700; ++i) words += "w"s + std::to_string(1000 + i) + " ";
   Source src(std::string(250, ' ') + "abcdefghijklmnopqrstuvwxyz 1234567 " +
              std::string(222, ' ') + "\"string across\"\r\n" + words + "\r\nlast");
@@ -752,19 +769,24 @@ TEST(Scan, LongLinesAreNotCutAtPieceBoundaries) {
   EXPECT_EQ(Scan::line, 3);
 }
 
+// Also a line of 255 or 510 characters, which once read with a blank more.
 TEST(Scan, LongLineEndsWithOneBlank) {
-  std::string text = std::string(300, 'x');
-  Source src(text + "\r\ny");
-  std::string got;
-  while (Scan::ch != 'y') {
-    got += Scan::ch;
-    Scan::NextChar();
+  for (std::size_t n : {254, 255, 256, 300, 510, 70000}) {
+    std::string text = std::string(n, 'x');
+    for (const std::string& end : {"\r\n"s, "\n"s, "\r"s}) {
+      Source src(text + end + "y");
+      std::string got;
+      while (Scan::ch != 'y' && got.size() < n + 5) {
+        got += Scan::ch;
+        Scan::NextChar();
+      }
+      EXPECT_EQ(got, text + " ") << n;
+      EXPECT_EQ(Scan::line, 2) << n;
+    }
   }
-  EXPECT_EQ(got, text + " ");
-  EXPECT_EQ(Scan::line, 2);
 }
 
-TEST(Scan, LinesAroundThePieceLength) {
+TEST(Scan, LinesOfAnyLength) {
   struct Case {
     std::string bytes;
     std::vector<std::string> idents;

@@ -32,13 +32,13 @@ void TakeStores() {
   refNamesSize = b.size();
 }
 
-void Record(std::int16_t n) {
-  errors.push_back(n);
+void Record(Scan::LexError n) {
+  errors.push_back(static_cast<std::int16_t>(n));
   errorCount = errors.size();
   if (throwing) throw Stop{};
 }
-void RecordRef(std::int16_t n) {
-  refErrors.push_back(n);
+void RecordRef(Scan::LexError n) {
+  refErrors.push_back(static_cast<std::int16_t>(n));
   refErrorCount = refErrors.size();
   if (throwing) throw Stop{};
 }
@@ -76,9 +76,19 @@ std::string Errors(const std::vector<std::int16_t>& e) {
   return s.empty() ? " none" : s;
 }
 
-// What differs between the two scanners now, or "". A step writes the
-// store at the scratch entry only, so only that part is compared unless
-// wholeStore.
+// The part of the stores that holds texts: the retained entries and the
+// scratch entry, up to the end of the text written last. What lies after
+// it is left over from longer texts before, which neither scanner reads
+// again; a step writes the scratch entry only, so only that part is
+// compared unless wholeStore.
+std::size_t TextsFrom(bool wholeStore) {
+  return wholeStore ? 0 : static_cast<std::size_t>(ScanRef::FreePosition());
+}
+std::size_t TextsEnd(std::size_t size) {
+  return std::min(size, static_cast<std::size_t>(ScanRef::NameEnd()));
+}
+
+// What differs between the two scanners now, or "".
 std::string Difference(bool wholeStore = false) {
   std::string d;
   auto field = [&d](const char* name, long long a, long long b) {
@@ -105,12 +115,8 @@ std::string Difference(bool wholeStore = false) {
   if (store.size() != refStore.size()) {
     d += " store size";
   } else {
-    std::size_t from = 0, to = store.size();
-    if (!wholeStore) {
-      from = static_cast<std::size_t>(ScanRef::FreePosition());
-      to = std::min(to, from + 1 + 255);
-    }
-    if (std::memcmp(store.data() + from, refStore.data() + from, to - from) != 0) {
+    std::size_t from = TextsFrom(wholeStore), to = TextsEnd(store.size());
+    if (from < to && std::memcmp(store.data() + from, refStore.data() + from, to - from) != 0) {
       std::size_t p = from;
       while (store[p] == refStore[p]) ++p;
       d += " store at " + std::to_string(p) + ": " +
@@ -177,11 +183,8 @@ QUIET_READ bool Agree(bool wholeStore) {
     if (errors[checkedErrors] != refErrors[checkedErrors]) return false;
   }
   if (namesSize != refNamesSize) return false;
-  std::size_t from = 0, to = namesSize;
-  if (!wholeStore) {
-    from = static_cast<std::size_t>(ScanRef::FreePosition());
-    if (to > from + kTextSpan) to = from + kTextSpan;
-  }
+  std::size_t from = TextsFrom(wholeStore), to = TextsEnd(namesSize);
+  if (to < from) to = from;
   // A text read last stands at the scratch entry, compared below anyway.
   bool covered = wholeStore || static_cast<std::size_t>(ScanRef::namePos) == from;
   return SameText(covered) && Equal(names + from, refNames + from, to - from);

@@ -1,8 +1,8 @@
 // Scan against the plain reference scanner on generated sources: every
-// kind of symbol, blank and line end, lines around the piece length, 0X
-// bytes, Oberon text headers and a name store filled to its end, read
-// with NextSymbol, NextChar and KeepName mixed. The generator is seeded,
-// so a failure repeats.
+// kind of symbol, blank and line end, long lines, 0X bytes, Oberon text
+// headers and a name store filled to its end, read with NextSymbol,
+// NextChar and KeepName mixed. The generator is seeded, so a failure
+// repeats.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -211,7 +211,7 @@ class Generator {
   }
 
   // A source of tokens and blanks; now and then the line is padded so that
-  // the next token starts at or near the end of a piece.
+  // the next token starts at a column around 255 or 510.
   std::string Source(int tokens) {
     std::string s;
     if (Chance(5)) {
@@ -321,9 +321,9 @@ TEST(ScanDiff, NameStoreFilledToItsEnd) {
   }
 }
 
-// Lines of every length around the piece length, made of one repeated
-// token, so that the token meets the piece boundary at every offset.
-TEST(ScanDiff, TokensAcrossPieceBoundaries) {
+// Long lines made of one repeated token, so that the token stands at
+// every column.
+TEST(ScanDiff, TokensAtEveryColumnOfLongLines) {
   TempDir dir;
   std::string path = dir / "long.mod";
   const char* const kTokens[] = {

@@ -1,15 +1,20 @@
-// The scanner's rules without any shortcut: every character goes through
-// NextChar, every text character through PutChar, and the keyword search
-// runs over the whole table comparing from the length byte on. Where
-// Scan's behaviour is its own choice (long texts, the pieces of long lines,
-// a 0X inside a line, a read that fails, the radix of a one-character
-// string) this does the same, so that the two agree on every input.
+// The scanner's rules written the plain way, one character at a time, and
+// written from the rules alone: the source comes a line at a time from
+// LIO.ReadLine, every character through NextChar, every text character
+// through PutChar, numbers are collected into a digit buffer and valued
+// after, and the keyword search runs over the whole table comparing from
+// the length byte on. Where the scanner's behaviour is its own choice
+// (real numbers, long texts, a 0X inside a line or at its start, a read
+// that fails, the radix of a one-character string, when a number's error
+// is reported) this does the same, so that the two agree on every input.
 #include "tests/scanner/scan_reference.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "lio/lio.h"
 
@@ -30,15 +35,22 @@ namespace {
 
 using namespace Scan;  // the symbol codes
 
-constexpr int kLineCap = 256;
-constexpr int kMaxTextLength = 255;
+// Lines of up to this many characters come from LIO whole; a longer one
+// comes in pieces, which the scanner's rules join (and LIO gives a piece
+// that ends its line exactly at the capacity one blank too many).
+constexpr int kLineCap = 1 << 16;
+constexpr int kMaxTextLength = 255;  // a length byte's largest value
 constexpr int kLastPos = kNameStoreSize - 1;
 
 LIO::File source = nullptr;
 std::int16_t readError = 0;
-std::array<char, kLineCap> lineBuf{};
+// A line that began with a 0X ended the source: no line is read after it.
+bool sourceEnded = false;
+std::vector<char> lineBuf(kLineCap);
 int lineLen = 0;
 int linePos = 1;
+// The text in lineBuf is a piece of a longer line, which goes on in the
+// next piece without a line end between.
 bool lineGoesOn = false;
 
 std::array<char, kNameStoreSize> names{};
@@ -65,11 +77,11 @@ bool IsDigit(char c) {
 bool IsLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-bool IsHexLetter(char c) {
-  return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+bool IsHexDigit(char c) {
+  return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-void Error(std::int16_t n) {
+void Error(LexError n) {
   if (errorHandler != nullptr) errorHandler(n);
 }
 
@@ -84,15 +96,23 @@ void ReadLine(std::span<char> s) {
   if (source->bufLen < 0 && readError == 0) readError = source->bufLen;
 }
 
+// The next piece of the source into lineBuf; at its end, or after a line
+// that began with a 0X, an empty one.
 void ReadPiece() {
   linePos = 0;
   lineBuf[0] = '\0';
-  if (source != nullptr) ReadLine(lineBuf);
-  lineLen = 0;
-  while (lineLen < kLineCap && lineBuf[static_cast<std::size_t>(lineLen)] != '\0') ++lineLen;
-  lineGoesOn = source != nullptr && !source->lineEnded;
+  bool newLine = !lineGoesOn;
+  if (source != nullptr && !sourceEnded) ReadLine(lineBuf);
+  lineLen = static_cast<int>(strnlen(lineBuf.data(), lineBuf.size()));
+  lineGoesOn = source != nullptr && !sourceEnded && !source->lineEnded;
+  if (newLine && lineLen == 0 && source != nullptr && !sourceEnded) {
+    // The end of the file, or a line whose first character is 0X.
+    sourceEnded = true;
+    lineGoesOn = false;
+  }
   if (lineGoesOn && lineLen < kLineCap - 1) {
-    std::array<char, kLineCap> rest{};
+    // A 0X inside the line: the rest of the line is not seen.
+    std::vector<char> rest(kLineCap);
     while (!source->lineEnded) ReadLine(rest);
     lineGoesOn = false;
   }
@@ -109,7 +129,7 @@ void Enter(std::string_view text, Symbol code, int entry) {
     free += n + 1;
     nameEnd = free;
   } else {
-    Error(1);
+    Error(LexError::storeFull);
   }
 }
 
@@ -123,7 +143,7 @@ void PutChar(char c) {
   if (full || textLen == kMaxTextLength) return;
   if (textPos >= kLastPos) {
     full = true;
-    Error(1);
+    Error(LexError::storeFull);
     return;
   }
   names[static_cast<std::size_t>(textPos++)] = c;
@@ -135,7 +155,7 @@ void EndText() {
     textPos = kLastPos;
     if (!full) {
       full = true;
-      Error(1);
+      Error(LexError::storeFull);
     }
   }
   names[static_cast<std::size_t>(free)] = static_cast<char>(textLen);
@@ -182,59 +202,60 @@ void Identifier() {
   }
 }
 
-// Entered with ch the "." after the decimal digits of a number. A real
-// number's fraction and scale factor are read and passed over: the number
-// keeps the attributes of its integral part. A second "." makes the first
-// one no part of the number but the start of "..": it is handed back, so
-// that ch is the first "." again and NextChar gives the second.
-void Fraction() {
-  NextChar();
-  if (ch == '.') {
-    --linePos;  // the second "." is the character just handed out
-    return;
-  }
-  while (IsDigit(ch)) NextChar();
-  if (ch == 'E' || ch == 'D') {
-    NextChar();
-    if (ch == '+' || ch == '-') NextChar();
-    while (IsDigit(ch)) NextChar();
-  }
+// The character that NextChar would hand out next, without taking it.
+char Peek() {
+  if (linePos < lineLen) return lineBuf[static_cast<std::size_t>(linePos)];
+  return ' ';  // a line end, or the end (neither is a digit or a point)
+}
+
+int Value(char c) {
+  if (IsDigit(c)) return c - '0';
+  return (Byte(c) | 0x20) - 'a' + 10;
 }
 
 void Number() {
-  std::uint32_t decimal = 0, hex = 0;
-  bool isHex = false;
+  std::string digits;  // the digit buffer, of any length
+  bool letters = false;
   do {
-    std::uint32_t d = IsDigit(ch) ? Byte(ch) - '0' : (Byte(ch) | 0x20u) - 'a' + 10;
-    isHex = isHex || d >= 10;
-    decimal = decimal * 10 + d;
-    hex = hex * 16 + d;
+    digits += ch;
+    letters = letters || !IsDigit(ch);
     NextChar();
-  } while (IsDigit(ch) || IsHexLetter(ch));
+  } while (IsHexDigit(ch));
   char suffix = ch;
+  bool isHex = letters || suffix == 'H' || suffix == 'X';
+  bool error3 = letters && suffix != 'H' && suffix != 'X';
   if (suffix == 'H' || suffix == 'X') {
     NextChar();
-    isHex = true;
-  } else if (isHex) {
-    Error(3);
-  } else if (suffix == '.') {
-    Fraction();
+  } else if (!isHex && suffix == '.' && Peek() != '.') {
+    // A real number: fraction and scale factor, not valued.
+    NextChar();
+    while (IsDigit(ch)) NextChar();
+    if (ch == 'E' || ch == 'D') {
+      NextChar();
+      if (ch == '+' || ch == '-') NextChar();
+      while (IsDigit(ch)) NextChar();
+    }
   }
   radix = isHex ? 16 : 10;
-  std::uint32_t u = isHex ? hex : decimal;
-  auto v = static_cast<std::int32_t>(u);
+  std::uint32_t v = 0;
+  for (char c : digits) v = v * static_cast<std::uint32_t>(radix) + static_cast<std::uint32_t>(Value(c));
+  auto value = static_cast<std::int32_t>(v);
   sym = number;
-  intVal = static_cast<std::int16_t>(static_cast<std::uint16_t>(u));
-  longVal = v;
+  intVal = static_cast<std::int16_t>(v & 0xFFFF);
+  longVal = value;
   if (suffix == 'X') {
-    if (u > 255) Error(5);
     numKind = kByteChar;
-  } else if (v <= 127) {
+  } else if (value <= 127) {
     numKind = kShortInt;
-  } else if ((isHex && v < 65536) || v <= 32767) {
+  } else if ((isHex && value < 65536) || value <= 32767) {
     numKind = kInteger;
   } else {
     numKind = kLongInt;
+  }
+  if (error3) {
+    Error(LexError::hexWithoutSuffix);
+  } else if (suffix == 'X' && v > 255) {
+    Error(LexError::charAbove0FFX);
   }
 }
 
@@ -262,24 +283,25 @@ void String() {
   }
 }
 
+// Entered with ch the character after "(*"; nested comments recursively.
 void Comment() {
-  long depth = 1;
-  while (depth > 0) {
+  for (;;) {
     if (ch == '\0') {
-      Error(6);
+      Error(LexError::commentNotClosed);
       return;
     }
     if (ch == '(') {
       NextChar();
       if (ch == '*') {
         NextChar();
-        ++depth;
+        Comment();
+        if (ch == '\0') return;
       }
     } else if (ch == '*') {
       NextChar();
       if (ch == ')') {
         NextChar();
-        --depth;
+        return;
       }
     } else {
       NextChar();
@@ -297,6 +319,7 @@ void Pair(char second, Symbol alone, Symbol both) {
   }
 }
 
+// The keyword table as it stands in the scanner's description.
 constexpr std::pair<std::string_view, Symbol> kKeywords[kKeywordCount] = {
     {"DO", do_},       {"IF", if_},          {"IN", in},         {"IS", is},
     {"OF", of},        {"OR", or_},          {"TO", to},         {"DIV", Scan::div},
@@ -313,6 +336,7 @@ constexpr std::pair<std::string_view, Symbol> kKeywords[kKeywordCount] = {
 void Reset() {
   if (source != nullptr) LIO::Close(source);
   readError = 0;
+  sourceEnded = false;
   ch = '\0';
   numKind = intVal = radix = namePos = 0;
   longVal = 0;
@@ -331,10 +355,11 @@ void Reset() {
 void OpenSource(const char* name) {
   line = 0;
   readError = 0;
+  sourceEnded = false;
   MarkLineUsedUp();
   std::int16_t res = 1;
   LIO::Open(name, source, res);
-  if (res != 0) Error(2);
+  if (res != 0) Error(LexError::cannotOpen);
   if (res == 0) LIO::SkipTextHeader(source);
   NextChar();
 }
@@ -444,6 +469,10 @@ std::span<const char> NameStore() {
 
 int FreePosition() {
   return free;
+}
+
+int NameEnd() {
+  return nameEnd;
 }
 
 }  // namespace ScanRef

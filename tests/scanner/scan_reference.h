@@ -34,5 +34,7 @@ void KeepName();
 std::span<const char> NameStore();
 // The first free position of the store: where the scratch entry stands.
 int FreePosition();
+// The position after the text written last into the store.
+int NameEnd();
 
 }  // namespace ScanRef
