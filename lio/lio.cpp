@@ -142,7 +142,8 @@ std::size_t CopyRun(const char* from, std::size_t avail, const char* fromEnd, ch
       auto ends = static_cast<unsigned>(
           _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
       if (ends != 0 || avail - n <= 16) {
-        std::size_t length = ends != 0 ? static_cast<std::size_t>(std::countr_zero(ends)) : 16;
+        std::size_t length =
+            ends != 0 ? static_cast<std::size_t>(std::countr_zero(ends)) : 16;
         n += std::min(length, avail - n);
         maybeZero = _mm_movemask_epi8(zeros) != 0;
         return n;
@@ -159,9 +160,11 @@ std::size_t CopyRun(const char* from, std::size_t avail, const char* fromEnd, ch
   const char* rest = from + n;
   std::size_t limit = avail - n;
   const void* crAt = std::memchr(rest, '\r', limit);
-  if (crAt != nullptr) limit = static_cast<std::size_t>(static_cast<const char*>(crAt) - rest);
+  if (crAt != nullptr)
+    limit = static_cast<std::size_t>(static_cast<const char*>(crAt) - rest);
   const void* lfAt = std::memchr(rest, '\n', limit);
-  if (lfAt != nullptr) limit = static_cast<std::size_t>(static_cast<const char*>(lfAt) - rest);
+  if (lfAt != nullptr)
+    limit = static_cast<std::size_t>(static_cast<const char*>(lfAt) - rest);
   std::memcpy(to + n, rest, limit);
   maybeZero = maybeZero || std::memchr(rest, '\0', limit) != nullptr;
   return n + limit;
@@ -172,8 +175,8 @@ std::size_t CopyRun(const char* from, std::size_t avail, const char* fromEnd, ch
 // at most blocks of them, up to the one that holds a CR or LF, and returns
 // the index of that CR or LF, or avail when none was found before avail.
 // zero: a 0X was among the bytes moved (perhaps after the line end).
-std::size_t FindLineEnd16(const char* from, char* to, std::size_t avail, std::size_t blocks,
-                          bool& zero) {
+std::size_t FindLineEnd16(const char* from, char* to, std::size_t avail,
+                          std::size_t blocks, bool& zero) {
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
   __m128i zeros = _mm_setzero_si128();
   std::size_t n = 0;
@@ -194,8 +197,8 @@ std::size_t FindLineEnd16(const char* from, char* to, std::size_t avail, std::si
 #if defined(__x86_64__) || defined(__i386__)
 // The same 32 bytes at a time, where the processor has AVX2.
 [[gnu::target("avx2")]] std::size_t FindLineEnd32(const char* from, char* to,
-                                                   std::size_t avail, std::size_t blocks,
-                                                   bool& zero) {
+                                                  std::size_t avail, std::size_t blocks,
+                                                  bool& zero) {
   const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
   __m256i zeros = _mm256_setzero_si256();
   std::size_t n = 0;
@@ -225,15 +228,11 @@ bool QuickLine(File f, std::span<char> s, std::size_t& length) {
   std::size_t avail = std::min(static_cast<std::size_t>(f->bufLen) - pos, s.size() - 1);
   std::size_t room = std::min(sizeof f->buffer - pos, s.size());
   bool zero = false;
-  std::size_t i = avail;
 #if defined(__x86_64__) || defined(__i386__)
-  if (wideBlocks) {
-    i = FindLineEnd32(from, s.data(), avail, room / 32, zero);
-  } else {
-    i = FindLineEnd16(from, s.data(), avail, room / 16, zero);
-  }
+  std::size_t i = wideBlocks ? FindLineEnd32(from, s.data(), avail, room / 32, zero)
+                             : FindLineEnd16(from, s.data(), avail, room / 16, zero);
 #else
-  i = FindLineEnd16(from, s.data(), avail, room / 16, zero);
+  std::size_t i = FindLineEnd16(from, s.data(), avail, room / 16, zero);
 #endif
   if (i >= avail) return false;
   f->bufPos = static_cast<std::int16_t>(pos + i + 1);
@@ -242,7 +241,8 @@ bool QuickLine(File f, std::span<char> s, std::size_t& length) {
   length = i;
   if (zero) {
     const void* z = std::memchr(s.data(), '\0', i);
-    if (z != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(z) - s.data());
+    if (z != nullptr)
+      length = static_cast<std::size_t>(static_cast<const char*>(z) - s.data());
   }
   if (i == 0) {
     s[i++] = ' ';
@@ -315,7 +315,8 @@ namespace {
                             s.data() + s.size(), maybeZero);
     if (maybeZero && zero == max) {
       const void* z = std::memchr(s.data() + i, '\0', n);
-      if (z != nullptr) zero = static_cast<std::size_t>(static_cast<const char*>(z) - s.data());
+      if (z != nullptr)
+        zero = static_cast<std::size_t>(static_cast<const char*>(z) - s.data());
     }
     i += n;
     f->bufPos = static_cast<std::int16_t>(f->bufPos + n);
@@ -346,9 +347,11 @@ std::size_t ReadBytes(File f, std::span<char> s) {
   };
   if (f->bufPos < f->bufLen) {
     f->bufPos = static_cast<std::int16_t>(
-        f->bufPos + take(f->buffer + f->bufPos, static_cast<std::size_t>(f->bufLen - f->bufPos)));
+        f->bufPos +
+        take(f->buffer + f->bufPos, static_cast<std::size_t>(f->bufLen - f->bufPos)));
   }
-  if (f->textPos < f->textLen) f->textPos += take(f->text + f->textPos, f->textLen - f->textPos);
+  if (f->textPos < f->textLen)
+    f->textPos += take(f->text + f->textPos, f->textLen - f->textPos);
   while (n < s.size() && f->handle != 0) {
     long got = Dos::ReadFile(f->handle, s.data() + n, s.size() - n);
     if (got <= 0) {

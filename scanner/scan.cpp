@@ -74,7 +74,6 @@ constexpr bool IsHexLetter(unsigned c) {
 
 constexpr std::array<bool, 256> kIdentChar =
     Table([](unsigned c) { return IsLetter(c) || IsDigit(c); });
-constexpr std::array<bool, 256> kHexLetter = Table(IsHexLetter);
 // What a comment's text is searched for: its brackets, line ends, the end.
 constexpr std::array<bool, 256> kCommentStop =
     Table([](unsigned c) { return c == '(' || c == '*' || IsLineEnd(c) || c == 0; });
@@ -139,7 +138,8 @@ void Reserve(std::size_t n, std::size_t keep) {
 // Reads the rest of the source into the buffer; returns the bytes read.
 std::size_t ReadSource() {
   long long size = Dos::FileSize(source->handle);
-  std::size_t expected = (size > 0 ? static_cast<std::size_t>(size) : 0) + source->textLen;
+  std::size_t expected =
+      (size > 0 ? static_cast<std::size_t>(size) : 0) + source->textLen;
   // One byte more than expected, so that the end is seen at the first read.
   Reserve(std::max<std::size_t>(expected + 1, 4096), 0);
   std::size_t n = 0;
@@ -167,7 +167,8 @@ void Prepare(char* text, std::size_t n) {
     for (;;) {
       if (IsLineEnd(Byte(to[-1]))) break;  // it begins a line
       while (from < end && !IsLineEnd(Byte(*from))) ++from;
-      const auto* next = static_cast<const char*>(std::memchr(from, 0, static_cast<std::size_t>(end - from)));
+      const auto* next = static_cast<const char*>(
+          std::memchr(from, 0, static_cast<std::size_t>(end - from)));
       if (next == nullptr) next = end;
       std::memmove(to, from, static_cast<std::size_t>(next - from));
       to += next - from;
@@ -303,7 +304,6 @@ void End(Text& t) {
 // --- the keywords ---------------------------------------------------------
 
 using Word = Spelling;
-constexpr int kMaxWordLength = 10;
 constexpr int kMaxKeyLength = 8;
 
 // The words in the order they are entered into the store: by length, then
@@ -313,11 +313,13 @@ constexpr std::array<Word, kWordCount> kWordsEntered = [] {
   std::copy(std::begin(kSpellings) + (kFirstWord - kFirstSpelled), std::end(kSpellings),
             w.begin());
   std::sort(w.begin(), w.end(), [](const Word& a, const Word& b) {
-    return a.text.size() != b.text.size() ? a.text.size() < b.text.size() : a.text < b.text;
+    return a.text.size() != b.text.size() ? a.text.size() < b.text.size()
+                                          : a.text < b.text;
   });
   return w;
 }();
-static_assert(kWordsEntered.front().text == "DO" && kWordsEntered.back().text == "DEFINITION");
+static_assert(kWordsEntered.front().text == "DO" &&
+              kWordsEntered.back().text == "DEFINITION");
 
 // The lengths of the words that begin with each capital, as bits: most
 // identifiers are ruled out by their first letter and length alone.
@@ -334,7 +336,8 @@ constexpr std::array<std::uint32_t, 26> kLengthsOf = [] {
 // texts are equal when their keys are, whatever their lengths.
 constexpr std::uint64_t KeyOf(std::string_view text) {
   std::uint64_t key = 0;
-  for (std::size_t i = text.size(); i-- > 0;) key = key << 8 | static_cast<unsigned char>(text[i]);
+  for (std::size_t i = text.size(); i-- > 0;)
+    key = key << 8 | static_cast<unsigned char>(text[i]);
   return key;
 }
 inline std::uint64_t KeyAt(const void* text, int n) {
@@ -613,7 +616,8 @@ std::int16_t KindOf(std::int32_t v, bool isHex) {
   numKind = suffix == 'X' ? kByteChar : KindOf(longVal, true);
   EndAt(p);
   if (suffix != 'H' && suffix != 'X') return Error(LexError::hexWithoutSuffix);
-  if (suffix == 'X' && u > 255) return Error(LexError::charAbove0FFX);  // 0FFFFFFFFX is no -1
+  if (suffix == 'X' && u > 255)
+    return Error(LexError::charAbove0FFX);  // 0FFFFFFFFX is no -1
 }
 
 // string = '"' {character} '"' | "'" {character} "'" | "$" {character} "$".
@@ -875,7 +879,8 @@ void CopyName(std::int16_t position, std::span<char> text) {
 }
 
 bool detail::StoredNameIs(std::int16_t position, std::string_view text) {
-  if (position <= 0 || position >= kNameStoreSize || names == nullptr) return text.empty();
+  if (position <= 0 || position >= kNameStoreSize || names == nullptr)
+    return text.empty();
   std::size_t n = Byte(names[position]);
   return n == text.size() && n <= static_cast<std::size_t>(kLastPos - position) &&
          std::memcmp(names + position + 1, text.data(), n) == 0;

@@ -160,8 +160,8 @@ TEST(Scan, ZeroByteEndsTheLineOrAtALineStartTheSource) {
       {"a\0b c\r\nd"s, {ident, ident}},  // the rest of the line is not seen
       {"a\r\n\0b\r\nc"s, {ident}},       // a line that begins with 0X ends the source
       {"\0"s, {}},
-      {"a \"b\0c\" d\r\n)"s, {ident, string}},  // also inside a string
-      {"a (* b\0 *) c\r\n*) d"s, {ident, ident}},   // and inside a comment
+      {"a \"b\0c\" d\r\n)"s, {ident, string}},     // also inside a string
+      {"a (* b\0 *) c\r\n*) d"s, {ident, ident}},  // and inside a comment
   };
   for (const auto& c : cases) EXPECT_EQ(Symbols(c.bytes), c.syms) << c.bytes;
 }
@@ -579,6 +579,7 @@ TEST(Scan, StringsOfOneCharacterAreCharacterConstants) {
 
 TEST(Scan, SingleQuotesAndDollarSignsDelimitStringsToo) {
   using enum Scan::Symbol;
+  // NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding): fields in the order the cases read
   struct Case {
     std::string text;
     Scan::Symbol sym;

@@ -116,7 +116,8 @@ std::string Difference(bool wholeStore = false) {
     d += " store size";
   } else {
     std::size_t from = TextsFrom(wholeStore), to = TextsEnd(store.size());
-    if (from < to && std::memcmp(store.data() + from, refStore.data() + from, to - from) != 0) {
+    if (from < to &&
+        std::memcmp(store.data() + from, refStore.data() + from, to - from) != 0) {
       std::size_t p = from;
       while (store[p] == refStore[p]) ++p;
       d += " store at " + std::to_string(p) + ": " +

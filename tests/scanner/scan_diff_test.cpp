@@ -31,18 +31,19 @@ class Generator {
   std::string Letters(int n, std::string_view alphabet) {
     std::string s;
     for (int i = 0; i < n; ++i) {
-      s += alphabet[static_cast<std::size_t>(Int(0, static_cast<int>(alphabet.size()) - 1))];
+      s += alphabet[static_cast<std::size_t>(
+          Int(0, static_cast<int>(alphabet.size()) - 1))];
     }
     return s;
   }
 
   std::string Identifier() {
     static const char* const kKeywords[] = {
-        "DO",    "IF",    "IN",     "IS",     "OF",     "OR",     "TO",      "DIV",
-        "END",   "MOD",   "NIL",    "VAR",    "CASE",   "ELSE",   "EXIT",    "LOOP",
-        "THEN",  "TYPE",  "WITH",   "ARRAY",  "BEGIN",  "CONST",  "ELSIF",   "UNTIL",
-        "WHILE", "IMPORT", "MODULE", "RECORD", "REPEAT", "RETURN", "POINTER", "PROCEDURE",
-        "DEFINITION"};
+        "DO",     "IF",     "IN",      "IS",        "OF",        "OR",     "TO",
+        "DIV",    "END",    "MOD",     "NIL",       "VAR",       "CASE",   "ELSE",
+        "EXIT",   "LOOP",   "THEN",    "TYPE",      "WITH",      "ARRAY",  "BEGIN",
+        "CONST",  "ELSIF",  "UNTIL",   "WHILE",     "IMPORT",    "MODULE", "RECORD",
+        "REPEAT", "RETURN", "POINTER", "PROCEDURE", "DEFINITION"};
     static constexpr std::string_view kIdent =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     switch (Int(0, 9)) {
@@ -71,7 +72,8 @@ class Generator {
         return Letters(1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ") +
                Letters(Int(1, 9), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
       case 5:
-        return Letters(1, kIdent.substr(0, 52)) + Letters(Int(0, Chance(3) ? 300 : 20), kIdent);
+        return Letters(1, kIdent.substr(0, 52)) +
+               Letters(Int(0, Chance(3) ? 300 : 20), kIdent);
       default:
         return Letters(1, kIdent.substr(0, 52)) + Letters(Int(0, 6), kIdent);
     }
@@ -226,7 +228,8 @@ class Generator {
       if (Chance(4)) {
         int column = static_cast<int>(s.size() - lineStart);
         int target = Pick({250, 252, 253, 254, 255, 256, 505, 509, 510, 511});
-        if (column < target) s += std::string(static_cast<std::size_t>(target - column), ' ');
+        if (column < target)
+          s += std::string(static_cast<std::size_t>(target - column), ' ');
       }
       s += Token();
       s += Blank();

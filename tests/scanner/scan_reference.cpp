@@ -71,6 +71,9 @@ bool full = false;
 unsigned Byte(char c) {
   return static_cast<unsigned char>(c);
 }
+char& At(int position) {
+  return names[static_cast<std::size_t>(position)];
+}
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -124,7 +127,7 @@ void Enter(std::string_view text, Symbol code, int entry) {
     keywords[static_cast<std::size_t>(entry)] = {free, code};
     names[static_cast<std::size_t>(free)] = static_cast<char>(n);
     for (int i = 0; i < n; ++i) {
-      names[static_cast<std::size_t>(free + 1 + i)] = text[static_cast<std::size_t>(i)];
+      At(free + 1 + i) = text[static_cast<std::size_t>(i)];
     }
     free += n + 1;
     nameEnd = free;
@@ -167,8 +170,7 @@ int Compare(int a, int b) {
   if (a == b) return 0;
   int n = static_cast<int>(Byte(names[static_cast<std::size_t>(a)]));
   for (int i = 0; i <= n; ++i) {
-    int d = static_cast<int>(Byte(names[static_cast<std::size_t>(a + i)])) -
-            static_cast<int>(Byte(names[static_cast<std::size_t>(b + i)]));
+    int d = static_cast<int>(Byte(At(a + i))) - static_cast<int>(Byte(At(b + i)));
     if (d != 0) return d;
   }
   return 0;
@@ -238,7 +240,8 @@ void Number() {
   }
   radix = isHex ? 16 : 10;
   std::uint32_t v = 0;
-  for (char c : digits) v = v * static_cast<std::uint32_t>(radix) + static_cast<std::uint32_t>(Value(c));
+  for (char c : digits)
+    v = v * static_cast<std::uint32_t>(radix) + static_cast<std::uint32_t>(Value(c));
   auto value = static_cast<std::int32_t>(v);
   sym = number;
   intVal = static_cast<std::int16_t>(v & 0xFFFF);
@@ -273,7 +276,7 @@ void String() {
     names[static_cast<std::size_t>(free)] = 1;
     sym = number;
     numKind = kByteChar;
-    intVal = static_cast<std::int16_t>(Byte(names[static_cast<std::size_t>(free + 1)]));
+    intVal = static_cast<std::int16_t>(Byte(At(free + 1)));
     longVal = intVal;
     radix = 16;
   } else {
@@ -321,15 +324,39 @@ void Pair(char second, Symbol alone, Symbol both) {
 
 // The keyword table as it stands in the scanner's description.
 constexpr std::pair<std::string_view, Symbol> kKeywords[kKeywordCount] = {
-    {"DO", do_},       {"IF", if_},          {"IN", in},         {"IS", is},
-    {"OF", of},        {"OR", or_},          {"TO", to},         {"DIV", Scan::div},
-    {"END", end},      {"MOD", mod},         {"NIL", nil},       {"VAR", var},
-    {"CASE", case_},   {"ELSE", else_},      {"EXIT", Scan::exit},     {"LOOP", loop},
-    {"THEN", then},    {"TYPE", type},       {"WITH", with},     {"ARRAY", array},
-    {"BEGIN", begin},  {"CONST", const_},    {"ELSIF", elsif},   {"UNTIL", until},
-    {"WHILE", while_}, {"IMPORT", import},   {"MODULE", module}, {"RECORD", record},
-    {"REPEAT", repeat}, {"RETURN", return_}, {"POINTER", pointer},
-    {"PROCEDURE", procedure}, {"DEFINITION", definition}};
+    {"DO", do_},
+    {"IF", if_},
+    {"IN", in},
+    {"IS", is},
+    {"OF", of},
+    {"OR", or_},
+    {"TO", to},
+    {"DIV", Scan::div},
+    {"END", end},
+    {"MOD", mod},
+    {"NIL", nil},
+    {"VAR", var},
+    {"CASE", case_},
+    {"ELSE", else_},
+    {"EXIT", Scan::exit},
+    {"LOOP", loop},
+    {"THEN", then},
+    {"TYPE", type},
+    {"WITH", with},
+    {"ARRAY", array},
+    {"BEGIN", begin},
+    {"CONST", const_},
+    {"ELSIF", elsif},
+    {"UNTIL", until},
+    {"WHILE", while_},
+    {"IMPORT", import},
+    {"MODULE", module},
+    {"RECORD", record},
+    {"REPEAT", repeat},
+    {"RETURN", return_},
+    {"POINTER", pointer},
+    {"PROCEDURE", procedure},
+    {"DEFINITION", definition}};
 
 }  // namespace
 
@@ -348,7 +375,8 @@ void Reset() {
   nameEnd = 1;
   exported = false;
   names.fill('\0');
-  for (int i = 0; i < kKeywordCount; ++i) Enter(kKeywords[i].first, kKeywords[i].second, i + 1);
+  for (int i = 0; i < kKeywordCount; ++i)
+    Enter(kKeywords[i].first, kKeywords[i].second, i + 1);
   sym = eof;
 }
 
@@ -423,24 +451,60 @@ void NextSymbol() {
         NextChar();
         Comment();
         continue;
-      case '+': sym = plus; break;
-      case '-': sym = minus; break;
-      case '*': sym = times; break;
-      case '/': sym = slash; break;
-      case '~': sym = not_; break;
-      case '&': sym = and_; break;
-      case ',': sym = comma; break;
-      case ';': sym = semicolon; break;
-      case '|': sym = bar; break;
-      case '[': sym = lbrak; break;
-      case '{': sym = lbrace; break;
-      case '^': sym = arrow; break;
-      case '#': sym = neq; break;
-      case '=': sym = eql; break;
-      case ')': sym = rparen; break;
-      case ']': sym = rbrak; break;
-      case '}': sym = rbrace; break;
-      default: sym = null; break;
+      case '+':
+        sym = plus;
+        break;
+      case '-':
+        sym = minus;
+        break;
+      case '*':
+        sym = times;
+        break;
+      case '/':
+        sym = slash;
+        break;
+      case '~':
+        sym = not_;
+        break;
+      case '&':
+        sym = and_;
+        break;
+      case ',':
+        sym = comma;
+        break;
+      case ';':
+        sym = semicolon;
+        break;
+      case '|':
+        sym = bar;
+        break;
+      case '[':
+        sym = lbrak;
+        break;
+      case '{':
+        sym = lbrace;
+        break;
+      case '^':
+        sym = arrow;
+        break;
+      case '#':
+        sym = neq;
+        break;
+      case '=':
+        sym = eql;
+        break;
+      case ')':
+        sym = rparen;
+        break;
+      case ']':
+        sym = rbrak;
+        break;
+      case '}':
+        sym = rbrace;
+        break;
+      default:
+        sym = null;
+        break;
     }
     NextChar();
     return;
