@@ -148,9 +148,10 @@ def many(n, directory):
 # A few long procedures: every procedure's name, parameter and locals are
 # kept in the name store again, the module's variables only once.
 DENSE_PROCS = 8
-DENSE_LOCALS = ["t", "u"]
-# The names of type INTEGER that the bodies assign and read.
-D_INTS = ["a", "b", "c", "i", "j", "k", "m", "t", "u"]
+DENSE_LOCALS = ["t", "uv"]
+# The names of type INTEGER that the bodies assign and read: one to three
+# letters.
+D_INTS = ["a", "bc", "cnt", "i", "ij", "k", "max", "t", "uv"]
 D_RELS = ["=", "#", "<", "<=", ">", ">="]
 D_COMMENTS = ["(*i<N*)", "(* k>0 *)", "(*a:=b?*)", "(* v[i] *)", "(*p#NIL*)", "(* s+{1} *)",
               "(*ok=~ok*)", "(* a,b *)", "(*x^.y*)", "(* c*2 *)"]
@@ -366,17 +367,25 @@ def word_char(c):
     return c.isalnum() or c in "\"'"
 
 
+# Written with a blank on either side, as most programmers write them.
+SPACED = {":=", "+", "-", "*", "/", "=", "#", "<", "<=", ">", ">=", "&", "|"}
+
+
 def blank_between(before, tok):
-    return (tok != ";" and (tok in KEYWORDS or before in KEYWORDS or before == ";"
-                            or tok.startswith("(*") or before.startswith("(*")
-                            or word_char(before[-1]) and word_char(tok[0])))
+    return (tok != ";" and tok != "," and
+            (tok in KEYWORDS or before in KEYWORDS or before in (";", ",")
+             or tok in SPACED and before not in ("(", "[")
+             or before in SPACED
+             or tok.startswith("(*") or before.startswith("(*")
+             or word_char(before[-1]) and word_char(tok[0])))
 
 
 def pieces(toks):
     """The symbols of a statement as the pieces that a line may end after,
     each with whether a blank goes before it. A blank goes around a
-    keyword or a comment, after a ";" and between two words, nowhere
-    else; a line may end at a blank or after a "," or an operator."""
+    keyword, a comment, an assignment and the binary operators, after a
+    ";" or "," and between two words, nowhere else; a line may end at a
+    blank or after a "," or an operator."""
     out = []
     cur = ""
     blank = False
@@ -436,7 +445,7 @@ def dense_header(name):
             "TYPE A* = ARRAY N OF INTEGER;\n"
             "  P* = POINTER TO R;\n"
             "  R* = RECORD x*, y: INTEGER; n*: P END;\n\n"
-            "VAR a*, b, c, i, j, k, m: INTEGER; v: A;\n"
+            "VAR a*, bc, cnt, i, ij, k, max: INTEGER; v: A;\n"
             "  p*, q: P; s: SET; ch: CHAR; ok: BOOLEAN;\n\n"
             "PROCEDURE F*(x, y: INTEGER): INTEGER;\n"
             "BEGIN RETURN x*y+1 END F;\n\n"
@@ -447,9 +456,9 @@ def dense_header(name):
 
 
 def dense_declared_chars(name):
-    module = [name, "T", "Texts", "N", "M", "Z", "H", "A", "P", "R", "x", "y", "n", "a", "b", "c",
-              "i", "j", "k", "m", "v", "p", "q", "s", "ch", "ok", "F", "x", "y", "G", "x",
-              "y", "W", "z"]
+    module = [name, "T", "Texts", "N", "M", "Z", "H", "A", "P", "R", "x", "y", "n", "a", "bc",
+              "cnt", "i", "ij", "k", "max", "v", "p", "q", "s", "ch", "ok", "F", "x", "y", "G",
+              "x", "y", "W", "z"]
     per_proc = ["Q0", "e"] + DENSE_LOCALS
     return sum(len(s) + 1 for s in module) + DENSE_PROCS * sum(len(s) + 1 for s in per_proc)
 
@@ -463,7 +472,7 @@ def dense(size, path, name):
         parts.append(f"PROCEDURE Q{p}*(e: INTEGER);\n"
                      f"  VAR {', '.join(DENSE_LOCALS)}: INTEGER;\n"
                      "BEGIN\n"
-                     "  t:=e; u:=t+1;\n"
+                     "  t := e; uv := t + 1;\n"
                      + "".join(f"{l}\n" for l in dense_lines(rng, per_proc)) +
                      f"END Q{p};\n\n")
     parts.append(f"BEGIN\n  a:=0; p:=NIL\nEND {name}.\n")

@@ -351,16 +351,6 @@ void WriteDeclared(std::int16_t position) {
   if (readOnly) LIO::WriteChar(out, '-');
 }
 
-void EchoStr(std::string_view s) {
-  Scan::NextSymbol();
-  if (writing) LIO::WriteString(out, s);
-}
-
-void EchoCh(char c) {
-  Scan::NextSymbol();
-  if (writing) LIO::WriteChar(out, c);
-}
-
 void EmptyLine() {
   LIO::WriteLn(out);
   LIO::WriteLn(out);

@@ -82,8 +82,16 @@ void WriteDeclared(std::int16_t position);
 inline bool IsWord(std::string_view w) {
   return Scan::sym == Scan::ident && Scan::NameIs(Scan::namePos, w);
 }
-void EchoStr(std::string_view s);
-void EchoCh(char c);
+// The next symbol, after writing s (or c) when writing: how the reader
+// echoes the symbol it accepts. Inline: it is done for most symbols.
+inline void EchoStr(std::string_view s) {
+  Scan::NextSymbol();
+  if (writing) LIO::WriteString(out, s);
+}
+inline void EchoCh(char c) {
+  Scan::NextSymbol();
+  if (writing) LIO::WriteChar(out, c);
+}
 void EmptyLine();
 void identdef(std::int16_t& n);
 void IdentList(bool wr, bool& any);

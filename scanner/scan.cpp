@@ -72,17 +72,22 @@ constexpr bool IsHexLetter(unsigned c) {
   return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-constexpr std::array<bool, 256> kIdentChar =
+constexpr std::array<bool, 256> kIdentCharTable =
     Table([](unsigned c) { return IsLetter(c) || IsDigit(c); });
 // What a comment's text is searched for: its brackets, line ends, the end.
-constexpr std::array<bool, 256> kCommentStop =
+constexpr std::array<bool, 256> kCommentStopTable =
     Table([](unsigned c) { return c == '(' || c == '*' || IsLineEnd(c) || c == 0; });
 // What ends the characters of a string on its line, besides its delimiter.
-constexpr std::array<bool, 256> kStringStop =
+constexpr std::array<bool, 256> kStringStopTable =
     Table([](unsigned c) { return IsLineEnd(c) || c == 0; });
 
+// What after decimal digits makes a number other than a decimal integer:
+// hexadecimal digits, a suffix, a point.
+constexpr std::array<bool, 256> kNumberGoesOnTable =
+    Table([](unsigned c) { return IsHexLetter(c) || c == 'H' || c == 'X' || c == '.'; });
+
 // ch for each byte of the text: a line end reads as one blank.
-constexpr std::array<char, 256> kShown = [] {
+constexpr std::array<char, 256> kShownTable = [] {
   std::array<char, 256> t{};
   for (unsigned c = 0; c < 256; ++c) t[c] = IsLineEnd(c) ? ' ' : static_cast<char>(c);
   return t;
@@ -116,13 +121,6 @@ Cursor cur = kNoText.data() + 1;
 // The line end of an empty line whose blank ch is, when the blank of its
 // end comes next; once cur has moved on it is never met again.
 Cursor emptyLineEnd = nullptr;
-
-// cur := p, the first byte of a line, with ch the character there.
-void StartLine(Cursor p) {
-  cur = p;
-  emptyLineEnd = IsLineEnd(*p) ? p : nullptr;
-  ch = kShown[*p];
-}
 
 // Room for a text of n bytes, the bytes before n kept.
 void Reserve(std::size_t n, std::size_t keep) {
@@ -457,7 +455,7 @@ constexpr Operators kOperators = [] {
   return o;
 }();
 
-constexpr std::array<std::uint8_t, 256> kKind = [] {
+constexpr std::array<std::uint8_t, 256> kKindTable = [] {
   std::array<std::uint8_t, 256> t{};
   for (unsigned c = 0; c < 256; ++c) {
     std::uint8_t k = null;
@@ -484,6 +482,33 @@ constexpr std::array<std::uint8_t, 256> kKind = [] {
   }
   return t;
 }();
+
+// The tables of the characters side by side, so that the scanner's loops
+// reach them all from one address.
+struct CharTables {
+  std::array<std::uint8_t, 256> kind;
+  std::array<char, 256> shown;
+  std::array<bool, 256> identChar;
+  std::array<bool, 256> numberGoesOn;
+  std::array<bool, 256> commentStop;
+  std::array<bool, 256> stringStop;
+};
+alignas(64) constexpr CharTables kChars = {kKindTable,        kShownTable,
+                                           kIdentCharTable,   kNumberGoesOnTable,
+                                           kCommentStopTable, kStringStopTable};
+constexpr const auto& kKind = kChars.kind;
+constexpr const auto& kShown = kChars.shown;
+constexpr const auto& kIdentChar = kChars.identChar;
+constexpr const auto& kNumberGoesOn = kChars.numberGoesOn;
+constexpr const auto& kCommentStop = kChars.commentStop;
+constexpr const auto& kStringStop = kChars.stringStop;
+
+// cur := p, the first byte of a line, with ch the character there.
+void StartLine(Cursor p) {
+  cur = p;
+  emptyLineEnd = IsLineEnd(*p) ? p : nullptr;
+  ch = kShown[*p];
+}
 
 // The first character from p on that is no blank, the line ends passed
 // over counted.
@@ -556,11 +581,6 @@ unsigned DigitValue(unsigned c) {
   unsigned letter = (c | 0x20u) - 'a';
   return letter < 6 ? letter + 10 : 16;
 }
-
-// What after decimal digits makes a number other than a decimal integer:
-// hexadecimal digits, a suffix, a point.
-constexpr std::array<bool, 256> kNumberGoesOn =
-    Table([](unsigned c) { return IsHexLetter(c) || c == 'H' || c == 'X' || c == '.'; });
 
 // The kind of a number's value.
 std::int16_t KindOf(std::int32_t v, bool isHex) {
