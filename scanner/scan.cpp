@@ -179,12 +179,17 @@ void Prepare(char* text, std::size_t n) {
   std::memset(text + n, 0, 1 + kSlack);
 }
 
-// --- the name store -------------------------------------------------------
-
 }  // namespace
+
+// --- the name store -------------------------------------------------------
 
 char* detail::names = nullptr;
 int detail::free = 1;
+// The text of the identifier read last, from pending up to pendingEnd in
+// the source, is still to be written as the scratch entry (and nameEnd
+// still to be set after it) while pending is not nullptr. It is written
+// when the store is looked at or kept, or before a new source is read; a
+// text read later takes its place.
 const unsigned char* detail::pending = nullptr;
 const unsigned char* detail::pendingEnd = nullptr;
 
@@ -199,11 +204,6 @@ int nameEnd = 1;
 // The most characters a text can have and still be stored whole, below
 // the store's last position.
 int storeRoom = 0;
-// The text of the identifier read last, from pending up to pendingEnd in
-// the source, is still to be written as the scratch entry (and nameEnd
-// still to be set after it) while pending is not nullptr. It is written
-// when the store is looked at or kept, or before a new source is read; a
-// text read later takes its place.
 
 void FreeMoved() {
   storeRoom = std::min(kMaxTextLength, kLastPos - 1 - free);
@@ -510,9 +510,9 @@ void StartLine(Cursor p) {
   ch = kShown[*p];
 }
 
-// The first character from p on that is no blank, the line ends passed
-// over counted.
-// k is the kind of that character.
+// blanks = {" " | tab | ... | line end}.
+// The first character from p on that is no blank, and its kind in k; the
+// line ends passed over are counted.
 inline Cursor PastBlanks(Cursor p, unsigned& k) {
   k = kKind[*p];
   while (k >= kBlank) {
@@ -530,8 +530,8 @@ inline void EndAt(Cursor p) {
   ch = kShown[*p];
 }
 
-// The scratch entry of the identifier of n characters at start, when it
-// is too long for a short move or may fill the store.
+// The identifier of n characters at start when the store may not take it
+// whole: longer than 255 characters, or near the store's end.
 [[gnu::noinline]] void LongIdentifier(Cursor start, int n) {
   pending = nullptr;
   Text t = Begin();
@@ -641,7 +641,7 @@ std::int16_t KindOf(std::int32_t v, bool isHex) {
 }
 
 // string = '"' {character} '"' | "'" {character} "'" | "$" {character} "$".
-// Entered with p at the opening delimiter; returns the position after the
+// Entered with p at the opening delimiter; leaves cur and ch after the
 // closing one. A string may run over lines: each line end is one blank of
 // its text, and an empty line one more. A string left open runs to the end
 // of the text, whose blank ch then is.

@@ -579,7 +579,8 @@ TEST(Scan, StringsOfOneCharacterAreCharacterConstants) {
 
 TEST(Scan, SingleQuotesAndDollarSignsDelimitStringsToo) {
   using enum Scan::Symbol;
-  // NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding): fields in the order the cases read
+  // NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding): fields in the order the
+  // cases read
   struct Case {
     std::string text;
     Scan::Symbol sym;
@@ -670,6 +671,27 @@ TEST(Scan, IdentifiersShareTheScratchEntryUntilKept) {
   EXPECT_EQ(Name(first), "beta");  // retained for good
   EXPECT_EQ(Name(first + 5), "delta");
   EXPECT_EQ(Name(0), "");
+}
+
+// NameIs answers for the text just read and for retained ones alike, and
+// a name is the word only when it ends where the word does.
+TEST(Scan, NameIsComparesWholeTexts) {
+  Source src("FOR FORM FO CODE (* c *) BY\r\nx");
+  Scan::NextSymbol();
+  EXPECT_TRUE(Scan::NameIs(Scan::namePos, "FOR"));
+  EXPECT_FALSE(Scan::NameIs(Scan::namePos, "FO"));
+  EXPECT_FALSE(Scan::NameIs(Scan::namePos, "FORM"));
+  std::int16_t kept = Scan::namePos;
+  Scan::KeepName();
+  for (const char* word : {"FORM", "FO", "CODE", "BY"}) {
+    Scan::NextSymbol();
+    EXPECT_TRUE(Scan::NameIs(Scan::namePos, word)) << word;
+    EXPECT_FALSE(Scan::NameIs(Scan::namePos, "FOR")) << word;
+    EXPECT_TRUE(Scan::NameIs(kept, "FOR")) << word;
+  }
+  EXPECT_EQ(Scan::ch, ' ');  // the line end after BY
+  EXPECT_TRUE(Scan::NameIs(0, ""));
+  EXPECT_FALSE(Scan::NameIs(Scan::kNameStoreSize, "FOR"));
 }
 
 TEST(Scan, LongTextsKeep255CharactersAndAreNoKeywords) {
