@@ -14,9 +14,10 @@ constants, real numbers, sets, IF, CASE, WHILE,
 REPEAT and LOOP. The same seed gives the same text, so sizes 1, 2, 4 and
 8 MB differ only in how long the procedures are. Lines end in CR LF.
 
-The symbol-dense module packs a symbol into every two or three characters:
-lines of 20 to 40 characters, names of one to three letters, few blanks,
-short comments and strings, in the bodies of a few procedures that use the
+The symbol-dense module has an operator or bracket in every two or three
+characters that are not blanks: lines of 20 to 40 characters, names of one
+to three letters, blanks around assignments and binary operators and after
+commas, short comments and strings, in the bodies of a few procedures that use the
 module's variables, so that its declared names stay under 200 characters.
 """
 import random
