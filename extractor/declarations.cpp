@@ -42,7 +42,7 @@ void ConstDec() {
   for (;;) {
     PassEmpty();
     if (Scan::sym != Scan::ident) break;
-    std::int16_t n = 0;
+    Scan::Position n = 0;
     identdef(n);
     writing = Scan::exported;
     if (Scan::sym != Scan::eql) {
@@ -77,7 +77,7 @@ void TypeDec() {
   for (;;) {
     PassEmpty();
     if (Scan::sym != Scan::ident) break;
-    std::int16_t n = 0;
+    Scan::Position n = 0;
     identdef(n);
     writing = Scan::exported;
     if (Scan::sym != Scan::eql) {
@@ -168,7 +168,7 @@ void Receiver() {
 // The heading's name and its written start. A forward declaration writes
 // nothing: the full declaration gives the heading.
 void HeadingName(bool forward) {
-  std::int16_t n = 0;
+  Scan::Position n = 0;
   identdef(n);
   writing = Scan::exported && !forward;
   if (writing) {

@@ -110,7 +110,9 @@ void TellReport() {
 // does, after a line that names the source, the line and the error.
 [[noreturn]] void HaltOnLexicalError(Scan::LexError error) {
   TellReport();
-  std::string text{ScanX::ErrorText(error)};
+  std::array<char, 120> message{};
+  ScanX::ErrorText(error, message);
+  std::string text = message.data();
   switch (error) {
     case Scan::LexError::cannotOpen:
       Tell(Shown(sourceName.data()) + ": " + text + ": " + OpenError(sourceName.data()));
@@ -276,7 +278,7 @@ bool Module() {
   if (Scan::sym != Scan::ident) return false;
   writing = true;
   Scan::KeepName();
-  std::int16_t name = Scan::namePos;
+  Scan::Position name = Scan::namePos;
   LIO::WriteString(out, "DEFINITION ");
   WriteId(name);
   LIO::WriteString(out, " ;  (* ");
@@ -308,7 +310,7 @@ void ImportList() {
   writing = true;
   LIO::WriteString(out, "   IMPORT ");
   while (Scan::sym == Scan::ident) {
-    std::int16_t n = 0;
+    Scan::Position n = 0;
     identdef(n);
     WriteId(n);
     if (Scan::exported) LIO::WriteString(out, " * ");
@@ -340,13 +342,13 @@ void DateStamp() {
   LIO::WriteInt(out, minute);
 }
 
-void WriteId(std::int16_t position) {
+void WriteId(Scan::Position position) {
   Text name{};
   Scan::CopyName(position, name);
   LIO::WriteString(out, name.data());
 }
 
-void WriteDeclared(std::int16_t position) {
+void WriteDeclared(Scan::Position position) {
   WriteId(position);
   if (readOnly) LIO::WriteChar(out, '-');
 }
@@ -358,7 +360,7 @@ void EmptyLine() {
 
 // identdef = ident ["*" | "-"]
 // The mark "-" exports read-only (Oberon-2); readOnly tells which one it was.
-void identdef(std::int16_t& n) {
+void identdef(Scan::Position& n) {
   n = 0;
   readOnly = false;
   if (Scan::sym != Scan::ident) {
@@ -383,7 +385,7 @@ void identdef(std::int16_t& n) {
 void IdentList(bool wr, bool& any) {
   any = false;
   bool sep = false;
-  std::int16_t n = 0;
+  Scan::Position n = 0;
   identdef(n);
   for (;;) {
     if (Scan::exported && wr) {

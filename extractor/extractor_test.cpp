@@ -235,7 +235,7 @@ TEST_F(TarnelReader, IdentListWritesTheMarkedNamesOnly) {
 TEST_F(TarnelReader, AnExportMarkInsideAProcedureIsReported) {
   Open("x* y");
   Tarnel::level = 1;
-  std::int16_t n = 0;
+  Scan::Position n = 0;
   Tarnel::identdef(n);
   EXPECT_NE(n, 0);
   EXPECT_FALSE(Scan::exported);

@@ -74,9 +74,9 @@ void ImportList();
 void DateStamp();
 
 // Writers and the shared readers of names and raw text.
-void WriteId(std::int16_t position);
+void WriteId(Scan::Position position);
 // A name read by identdef, with its mark when that is "-" (read-only export).
-void WriteDeclared(std::int16_t position);
+void WriteDeclared(Scan::Position position);
 // Whether the current identifier is the word w: the words of other dialects
 // (FOR, BY, CODE) are identifiers to the scanner.
 inline bool IsWord(std::string_view w) {
@@ -93,7 +93,7 @@ inline void EchoCh(char c) {
   if (writing) LIO::WriteChar(out, c);
 }
 void EmptyLine();
-void identdef(std::int16_t& n);
+void identdef(Scan::Position& n);
 void IdentList(bool wr, bool& any);
 void CopyText(char stop, std::span<char, kTextSize> dest);
 // Passes over the characters of an assembler block after CODE, up to and

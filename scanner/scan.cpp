@@ -33,7 +33,9 @@ std::int16_t numKind = 0;
 std::int16_t intVal = 0;
 std::int32_t longVal = 0;
 std::int16_t radix = 0;
-std::int16_t namePos = 0;
+Position namePos = 0;
+bool numberAsText = false;
+char nullChar = '\0';
 bool exported = false;
 std::int32_t line = 0;
 std::int32_t commentLine = 0;
@@ -43,8 +45,7 @@ namespace {
 
 using Cursor = const unsigned char*;
 
-constexpr int kMaxTextLength = 255;           // what a length byte holds
-constexpr int kLastPos = kNameStoreSize - 1;  // never part of an entry
+constexpr int kMaxTextLength = 255;  // what a length byte holds
 // Bytes that may be read past a text's end: a word of 8 at its last
 // character, and 8 more at the 0X that ends the source.
 constexpr std::size_t kSlack = 16;
@@ -73,7 +74,7 @@ constexpr bool IsHexLetter(unsigned c) {
 }
 
 constexpr std::array<bool, 256> kIdentCharTable =
-    Table([](unsigned c) { return IsLetter(c) || IsDigit(c); });
+    Table([](unsigned c) { return IsLetter(c) || IsDigit(c) || c == '_'; });
 // What a comment's text is searched for: its brackets, line ends, the end.
 constexpr std::array<bool, 256> kCommentStopTable =
     Table([](unsigned c) { return c == '(' || c == '*' || IsLineEnd(c) || c == 0; });
@@ -83,8 +84,9 @@ constexpr std::array<bool, 256> kStringStopTable =
 
 // What after decimal digits makes a number other than a decimal integer:
 // hexadecimal digits, a suffix, a point.
-constexpr std::array<bool, 256> kNumberGoesOnTable =
-    Table([](unsigned c) { return IsHexLetter(c) || c == 'H' || c == 'X' || c == '.'; });
+constexpr std::array<bool, 256> kNumberGoesOnTable = Table([](unsigned c) {
+  return IsHexLetter(c) || c == 'H' || c == 'X' || c == 'L' || c == '.';
+});
 
 // ch for each byte of the text: a line end reads as one blank.
 constexpr std::array<char, 256> kShownTable = [] {
@@ -184,7 +186,7 @@ void Prepare(char* text, std::size_t n) {
 // --- the name store -------------------------------------------------------
 
 char* detail::names = nullptr;
-int detail::free = 1;
+Position detail::free = 1;
 // The text of the identifier read last, from pending up to pendingEnd in
 // the source, is still to be written as the scratch entry (and nameEnd
 // still to be set after it) while pending is not nullptr. It is written
@@ -200,13 +202,39 @@ using detail::names;
 using detail::pending;
 using detail::pendingEnd;
 
-int nameEnd = 1;
+Position nameEnd = 1;
+// The store's bytes now, and the most it may grow to. Its last position,
+// storeSize - 1, is never part of an entry: a text that would reach it
+// makes the store grow, or at the limit fills it.
+Position storeSize = kNameStoreSize;
+Position storeLimit = kNameStoreLimit;
+Position nextLimit = kNameStoreLimit;  // storeLimit after the next Reset
+// The store that start-up allocates; the ones it grows into come later
+// from the heap, which a Reset may give back.
+char* firstNames = nullptr;
 // The most characters a text can have and still be stored whole, below
 // the store's last position.
 int storeRoom = 0;
 
+// A store twice as large (at most the limit), the texts kept; false at the
+// limit.
+bool Grow() {
+  if (storeSize >= storeLimit) return false;
+  Position size = std::min(storeLimit, 2 * storeSize);
+  auto* bigger =
+      static_cast<char*>(Runtime::Allocate(static_cast<std::size_t>(size) + 8, 1));
+  std::memcpy(bigger, names, static_cast<std::size_t>(storeSize));
+  std::memset(bigger + storeSize, 0, static_cast<std::size_t>(size - storeSize) + 8);
+  names = bigger;
+  storeSize = size;
+  return true;
+}
+
+// A store that can take a whole text at free, while it may grow.
 void FreeMoved() {
-  storeRoom = std::min(kMaxTextLength, kLastPos - 1 - free);
+  while (storeSize - 2 - free < kMaxTextLength && Grow()) {
+  }
+  storeRoom = std::min(kMaxTextLength, storeSize - 2 - free);
 }
 
 // Moves the n characters at from to to. Texts of up to 16 characters, the
@@ -264,7 +292,7 @@ Text Begin() {
 // rest is read but not stored.
 void Put(Text& t, char c, Cursor at) {
   if (t.full || t.len == kMaxTextLength) return;
-  if (t.pos >= kLastPos) {
+  if (t.pos >= storeSize - 1 && !Grow()) {
     t.full = true;
     cur = at;
     ch = c;
@@ -276,7 +304,7 @@ void Put(Text& t, char c, Cursor at) {
 }
 
 void PutRun(Text& t, Cursor from, int n) {
-  if (!t.full && t.len + n <= kMaxTextLength && t.pos + n <= kLastPos) {
+  if (!t.full && t.len + n <= kMaxTextLength && t.pos + n <= storeSize - 1) {
     std::memcpy(names + t.pos, from, static_cast<std::size_t>(n));
     t.pos += n;
     t.len += n;
@@ -288,8 +316,8 @@ void PutRun(Text& t, Cursor from, int n) {
 // The entry's length byte; an empty text whose length byte would stand at
 // the store's last position fills it too.
 void End(Text& t) {
-  if (t.pos > kLastPos) {
-    t.pos = kLastPos;
+  if (t.pos > storeSize - 1 && !Grow()) {
+    t.pos = storeSize - 1;
     if (!t.full) {
       t.full = true;
       Error(LexError::storeFull);
@@ -424,6 +452,7 @@ Symbol Keyword(const void* text, int n) {
 // from kLetter on.
 enum Kind : std::uint8_t {
   kLetter = 64,
+  kOther,  // a character that starts no symbol: null
   kDigit,
   kPair,     // a symbol of one character, or of two with the next
   kParen,    // "(", or a comment's start
@@ -458,7 +487,7 @@ constexpr Operators kOperators = [] {
 constexpr std::array<std::uint8_t, 256> kKindTable = [] {
   std::array<std::uint8_t, 256> t{};
   for (unsigned c = 0; c < 256; ++c) {
-    std::uint8_t k = null;
+    std::uint8_t k = kOther;
     if (c == 0) {
       k = kEnd;
     } else if (IsLineEnd(c)) {
@@ -544,7 +573,7 @@ inline void EndAt(Cursor p) {
   } else {
     exported = false;
     sym = ident;
-    namePos = static_cast<std::int16_t>(free);
+    namePos = free;
   }
   EndAt(start + n);
 }
@@ -570,7 +599,7 @@ inline void Identifier(Cursor p) {
   }
   exported = false;
   sym = ident;
-  namePos = static_cast<std::int16_t>(free);
+  namePos = free;
 }
 
 constexpr unsigned kZero = '0';
@@ -588,7 +617,11 @@ std::int16_t KindOf(std::int32_t v, bool isHex) {
   return (isHex && v < 65536) || v <= 32767 ? kInteger : kLongInt;
 }
 
-// number = digit {hexDigit} ["H" | "X"]
+// The source text of the last number that is written as it stands.
+Cursor numberStart = nullptr;
+Cursor numberEnd = nullptr;
+
+// number = digit {hexDigit} ("H" | "X" | "L") | digit {digit}
 //        | digit {digit} "." {digit} [("E" | "D") ["+" | "-"] {digit}].
 // Entered with p at the first digit. The value wraps modulo 2^32. A number
 // that is an error has its attributes, and ch stands after it, when the
@@ -601,6 +634,7 @@ std::int16_t KindOf(std::int32_t v, bool isHex) {
   if (!kNumberGoesOn[*p]) {
     // A decimal integer, the usual number.
     radix = 10;
+    numberAsText = false;
     intVal = static_cast<std::int16_t>(static_cast<std::uint16_t>(u));
     longVal = static_cast<std::int32_t>(u);
     numKind = KindOf(longVal, false);
@@ -608,8 +642,9 @@ std::int16_t KindOf(std::int32_t v, bool isHex) {
   }
   if (*p == '.') {
     // A real number, unless a second point follows: its fraction and
-    // scale factor are passed over.
-    if (p[1] != '.') {
+    // scale factor are passed over, and it is written as it stands.
+    numberAsText = p[1] != '.';
+    if (numberAsText) {
       do ++p;
       while (IsDigit(*p));
       if (*p == 'E' || *p == 'D') {
@@ -617,6 +652,8 @@ std::int16_t KindOf(std::int32_t v, bool isHex) {
         if (*p == '+' || *p == '-') ++p;
         while (IsDigit(*p)) ++p;
       }
+      numberStart = start;
+      numberEnd = p;
     }
     radix = 10;
     intVal = static_cast<std::int16_t>(static_cast<std::uint16_t>(u));
@@ -626,18 +663,24 @@ std::int16_t KindOf(std::int32_t v, bool isHex) {
   }
   // Hexadecimal: the digits again, in radix 16.
   u = 0;
-  for (unsigned d = DigitValue(*start); d < 16; d = DigitValue(*++start)) u = u * 16 + d;
   p = start;
+  for (unsigned d = DigitValue(*p); d < 16; d = DigitValue(*++p)) u = u * 16 + d;
   const unsigned suffix = *p;
-  if (suffix == 'H' || suffix == 'X') ++p;
+  const bool hasSuffix = suffix == 'H' || suffix == 'X' || suffix == 'L';
+  if (hasSuffix) ++p;
+  // A long number (suffix L) may have more digits than a value holds: it
+  // is written as it stands.
+  numberAsText = suffix == 'L';
+  numberStart = start;
+  numberEnd = p;
   radix = 16;
   intVal = static_cast<std::int16_t>(static_cast<std::uint16_t>(u));
   longVal = static_cast<std::int32_t>(u);
-  numKind = suffix == 'X' ? kByteChar : KindOf(longVal, true);
+  numKind = suffix == 'X' ? kByteChar : suffix == 'L' ? kLongInt : KindOf(longVal, true);
   EndAt(p);
-  if (suffix != 'H' && suffix != 'X') return Error(LexError::hexWithoutSuffix);
-  if (suffix == 'X' && u > 255)
-    return Error(LexError::charAbove0FFX);  // 0FFFFFFFFX is no -1
+  if (!hasSuffix) return Error(LexError::hexWithoutSuffix);
+  if (suffix == 'X' && u > static_cast<std::uint32_t>(kMaxCharacter))
+    return Error(LexError::charTooLarge);
 }
 
 // string = '"' {character} '"' | "'" {character} "'" | "$" {character} "$".
@@ -693,7 +736,7 @@ std::int16_t KindOf(std::int32_t v, bool isHex) {
   } else {
     End(t);
     sym = string;
-    namePos = static_cast<std::int16_t>(free);
+    namePos = free;
   }
 }
 
@@ -735,6 +778,36 @@ std::int16_t KindOf(std::int32_t v, bool isHex) {
   }
 }
 
+// pragma = "<*" {character} "*>".
+// Entered with p at the "<" that opens it; returns the position after the
+// "*>" that closes it. Pragmas do not nest.
+[[gnu::noinline]] Cursor Pragma(Cursor p) {
+  commentLine = line;
+  p += 2;
+  for (;;) {
+    while (!kCommentStop[*p]) ++p;
+    switch (*p) {
+      case '*':
+        if (p[1] == '>') return p + 2;
+        break;
+      case '\n':
+        ++line;
+        break;
+      case '\r':
+        if (p[1] != '\n') ++line;
+        break;
+      case '(':
+        break;
+      default:  // the end of the text
+        cur = p;
+        ch = '\0';
+        Error(LexError::commentNotClosed);
+        return p;
+    }
+    ++p;
+  }
+}
+
 // The steps of start-up after the store is allocated: no source, the store
 // holding the keywords alone, sym eof.
 void Start() {
@@ -747,7 +820,10 @@ void Start() {
   nameEnd = 1;
   exported = false;
   // All of it, so that a store set up again after a run is the same as a new one.
-  std::memset(names, 0, kNameStoreSize);
+  names = firstNames;
+  storeSize = kNameStoreSize;
+  storeLimit = nextLimit;
+  std::memset(names, 0, static_cast<std::size_t>(storeSize));
   for (const Word& w : kWordsEntered) {
     Text t = Begin();
     PutRun(t, reinterpret_cast<Cursor>(w.text.data()), static_cast<int>(w.text.size()));
@@ -758,12 +834,13 @@ void Start() {
   sym = eof;
 }
 
-// Passes over the comment at p, and the blanks and comments after it,
-// then reads the symbol after them: NextSymbol meets no comment then.
+// Passes over the comment or pragma at p, and the blanks, comments and
+// pragmas after it, then reads the symbol after them: NextSymbol meets no
+// comment then.
 [[gnu::noinline]] void CommentThenSymbol(Cursor p) {
   unsigned k = 0;
-  do p = PastBlanks(Comment(p), k);
-  while (k == kParen && p[1] == '*');
+  do p = PastBlanks(*p == '(' ? Comment(p) : Pragma(p), k);
+  while (p[1] == '*' && (*p == '(' || *p == '<'));
   EndAt(p);
   NextSymbol();
 }
@@ -783,7 +860,7 @@ void Init() {
   initialised = true;
   LIO::Init();
   errorHandler = HaltOnError;
-  names = static_cast<char*>(Runtime::Allocate(kNameStoreSize + 8, 1));
+  firstNames = static_cast<char*>(Runtime::Allocate(kNameStoreSize + 8, 1));
   Start();
 }
 
@@ -795,8 +872,11 @@ void Reset() {
   buffer = nullptr;
   capacity = 0;
   ch = '\0';
-  numKind = intVal = radix = namePos = 0;
+  numKind = intVal = radix = 0;
+  namePos = 0;
   longVal = 0;
+  numberAsText = false;
+  nullChar = '\0';
   Start();
 }
 
@@ -867,6 +947,7 @@ void NextSymbol() {
       return Number(p);
     case kPair: {
       unsigned c = *p;
+      if (c == '<' && p[1] == '*') return CommentThenSymbol(p);
       if (p[1] == Byte(kOperators.second[c])) {
         sym = kOperators.both[c];
         return EndAt(p + 2);
@@ -880,29 +961,32 @@ void NextSymbol() {
       return EndAt(p + 1);
     case kQuote:
       return String(p);
+    case kOther:
+      sym = null;
+      nullChar = static_cast<char>(*p);
+      return EndAt(p + 1);
     default:
       return EndOfText(p);
   }
 }
 
-void CopyName(std::int16_t position, std::span<char> text) {
+void CopyName(Position position, std::span<char> text) {
   if (text.empty()) return;
   WritePending();
   std::size_t n = 0;
-  if (position > 0 && position < kNameStoreSize && names != nullptr) {
+  if (position > 0 && position < storeSize && names != nullptr) {
     n = Byte(names[position]);
     n = std::min({n, std::size_t{254}, text.size() - 1,
-                  static_cast<std::size_t>(kNameStoreSize - 1 - position)});
+                  static_cast<std::size_t>(storeSize - 1 - position)});
     std::memcpy(text.data(), names + position + 1, n);
   }
   text[n] = '\0';
 }
 
-bool detail::StoredNameIs(std::int16_t position, std::string_view text) {
-  if (position <= 0 || position >= kNameStoreSize || names == nullptr)
-    return text.empty();
+bool detail::StoredNameIs(Position position, std::string_view text) {
+  if (position <= 0 || position >= storeSize || names == nullptr) return text.empty();
   std::size_t n = Byte(names[position]);
-  return n == text.size() && n <= static_cast<std::size_t>(kLastPos - position) &&
+  return n == text.size() && n < static_cast<std::size_t>(storeSize - 1 - position) &&
          std::memcmp(names + position + 1, text.data(), n) == 0;
 }
 
@@ -912,9 +996,36 @@ void KeepName() {
   FreeMoved();
 }
 
+void SetNameStoreLimit(Position bytes) {
+  nextLimit = std::max(bytes, kNameStoreSize);
+}
+
+Position NameStoreLimit() {
+  return storeLimit;
+}
+
+void CopyNumber(std::span<char> text) {
+  if (text.empty()) return;
+  std::size_t n = numberAsText ? static_cast<std::size_t>(numberEnd - numberStart) : 0;
+  n = std::min(n, text.size() - 1);
+  if (n > 0) std::memcpy(text.data(), numberStart, n);
+  text[n] = '\0';
+}
+
+Mark MarkHere() {
+  return {cur, emptyLineEnd, line, ch};
+}
+
+void Rewind(const Mark& mark) {
+  cur = mark.at;
+  emptyLineEnd = mark.emptyLineEnd;
+  line = mark.line;
+  ch = mark.ch;
+}
+
 std::span<const char> NameStore() {
   if (names != nullptr) WritePending();
-  return {names, names != nullptr ? std::size_t{kNameStoreSize} : 0};
+  return {names, names != nullptr ? static_cast<std::size_t>(storeSize) : 0};
 }
 
 }  // namespace Scan

@@ -13,12 +13,14 @@
 // by memory alone. Lines end at CR LF, LF or a lone CR; a 0X byte hides
 // the rest of its line, and a 0X that begins a line ends the source.
 //
-// A number is decimal, hexadecimal (suffix H), a character constant
-// (suffix X) or real: decimal digits, a point, digits, and after them an E
-// or D, which is always taken, an optional sign and digits. A real is one
-// number with the attributes of the decimal integer before its point. The
-// point is no part of the number when a second point follows it, so 1..5
-// stays number, upto, number.
+// A name is a letter followed by letters, digits and "_". A number is
+// decimal, hexadecimal (suffix H, or L for a long one), a character
+// constant (suffix X, up to 10FFFFX) or real: decimal digits, a point,
+// digits, and after them an E or D, which is always taken, an optional
+// sign and digits. A real is one number with the attributes of the decimal
+// integer before its point. The point is no part of the number when a
+// second point follows it, so 1..5 stays number, upto, number. A pragma
+// <* ... *> is passed over like a comment; it does not nest.
 //
 // A string lies between two double quotes, two single quotes or two "$"
 // (the hexadecimal strings of Oberon-07); the other delimiters are
@@ -195,15 +197,23 @@ constexpr std::string_view SpellingOf(int sym) {
 // Number kinds.
 inline constexpr std::int16_t kInteger = 1, kByteChar = 2, kShortInt = 3, kLongInt = 4;
 
-inline constexpr int kNameStoreSize = 8000;
+// A position in the name store.
+using Position = std::int32_t;
+// The name store starts with this many bytes and grows, as a module needs
+// it, up to its limit: kNameStoreLimit unless a test sets another.
+inline constexpr Position kNameStoreSize = 8000;
+inline constexpr Position kNameStoreLimit = Position{1} << 24;
+
+// The largest character constant, 10FFFFX.
+inline constexpr std::int32_t kMaxCharacter = 0x10FFFF;
 
 // The lexical errors, by their numbers.
 enum class LexError : std::int16_t {
   storeFull = 1,         // a text reaches the name store's last position
   cannotOpen = 2,        // the source file cannot be opened
-  hexWithoutSuffix = 3,  // hexadecimal digits without H or X after them
-  charAbove0FFX = 5,     // a character constant above 0FFX
-  commentNotClosed = 6,  // the end of the source inside a comment
+  hexWithoutSuffix = 3,  // hexadecimal digits without H, X or L after them
+  charTooLarge = 5,      // a character constant above 10FFFFX
+  commentNotClosed = 6,  // the end of the source inside a comment or pragma
 };
 
 extern Symbol sym;            // the current symbol; eof after start-up
@@ -212,9 +222,13 @@ extern std::int16_t numKind;  // kind of the last number
 extern std::int16_t intVal;   // low 16 bits of the last number
 extern std::int32_t longVal;  // value of the last number
 extern std::int16_t radix;    // 16 if the last number was hexadecimal, else 10
-extern std::int16_t namePos;  // name-store position of the last identifier or string
-extern bool exported;         // export mark of the last identifier (set by the reader)
-extern std::int32_t line;     // lines read so far (32 bits: long sources)
+extern Position namePos;      // name-store position of the last identifier or string
+// The last number is one that is written as it stands (a real, or one
+// with the suffix L): CopyNumber gives its text.
+extern bool numberAsText;
+extern char nullChar;      // the character of the last null symbol
+extern bool exported;      // export mark of the last identifier (set by the reader)
+extern std::int32_t line;  // lines read so far (32 bits: long sources)
 // The line on which the outermost comment passed over last was opened: the
 // comment left open when commentNotClosed is raised. 0 before the first comment.
 extern std::int32_t commentLine;
@@ -239,26 +253,45 @@ void NextSymbol();
 void NextChar();
 // Copies the text at position (at most 254 characters, and never more than
 // text.size() - 1) into text, followed by 0X.
-void CopyName(std::int16_t position, std::span<char> text);
+void CopyName(Position position, std::span<char> text);
 void KeepName();
 // Whether the text at position is text. Asked at every statement that
 // begins with a name, so it is inline and copies nothing.
-inline bool NameIs(std::int16_t position, std::string_view text);
+inline bool NameIs(Position position, std::string_view text);
 // The whole name store, for tests that compare it byte by byte.
 std::span<const char> NameStore();
+// The limit up to which the name store grows (for tests of a full store;
+// at least kNameStoreSize). Takes effect at the next Reset.
+void SetNameStoreLimit(Position bytes);
+Position NameStoreLimit();
+// The text of the last number when numberAsText, as CopyName copies a
+// name: at most text.size() - 1 characters and a 0X.
+void CopyNumber(std::span<char> text);
+
+// A place in the source to read from again: Rewind(mark) puts the scanner
+// back where it stood at Mark() (ch, line and the look-ahead), so that a
+// stretch copied with NextChar can then be read as symbols.
+struct Mark {
+  const unsigned char* at;
+  const unsigned char* emptyLineEnd;
+  std::int32_t line;
+  char ch;
+};
+Mark MarkHere();
+void Rewind(const Mark& mark);
 
 // The scanner's own state that NameIs reads; nothing else uses it.
 namespace detail {
 extern char* names;
-extern int free;
+extern Position free;
 // The identifier read last, while its text is still in the source and not
 // yet in the store: the characters from pending up to pendingEnd.
 extern const unsigned char* pending;
 extern const unsigned char* pendingEnd;
-bool StoredNameIs(std::int16_t position, std::string_view text);
+bool StoredNameIs(Position position, std::string_view text);
 }  // namespace detail
 
-inline bool NameIs(std::int16_t position, std::string_view text) {
+inline bool NameIs(Position position, std::string_view text) {
   if (position != detail::free || detail::pending == nullptr) {
     return detail::StoredNameIs(position, text);
   }

@@ -66,11 +66,13 @@ int ErrorOf(std::string_view bytes) {
   return 0;
 }
 
-std::string Name(std::int16_t pos) {
+std::string Name(Scan::Position pos) {
   std::array<char, 256> text{};
   Scan::CopyName(pos, text);
   return text.data();
 }
+
+std::vector<int> LinesOf(std::string_view bytes);
 
 std::string Repeat(std::string_view s, int n) {
   std::string r;
@@ -134,12 +136,34 @@ TEST(Scan, CharactersThatStartNoSymbolAreNull) {
     std::string text;
     Syms syms;
   } cases[] = {
-      {"a_b", {ident, null, ident}},
+      {"_a", {null, ident}},
       {"!%?@\\`", {null, null, null, null, null, null}},
       {"\x7F\x80\xFF", {null, null, null}},
       {"x\xE4y", {ident, null, ident}},
   };
   for (const auto& c : cases) EXPECT_EQ(Symbols(c.text), c.syms) << c.text;
+}
+
+TEST(Scan, NullRemembersItsCharacter) {
+  Source src("! a ?");
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::sym, Scan::null);
+  EXPECT_EQ(Scan::nullChar, '!');
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::nullChar, '!');  // kept across other symbols
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::nullChar, '?');
+}
+
+// A name is a letter followed by letters, digits and "_".
+TEST(Scan, NamesHoldUnderscores) {
+  Source src("UART_FR mask_1b a__ END_ _x Dev_IO");
+  std::vector<std::string> names;
+  for (Scan::NextSymbol(); Scan::sym != Scan::eof; Scan::NextSymbol()) {
+    names.push_back(Scan::sym == Scan::ident ? Name(Scan::namePos) : "null");
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"UART_FR", "mask_1b", "a__", "END_", "null",
+                                             "x", "Dev_IO"}));
 }
 
 TEST(Scan, ControlCharactersAreBlanks) {
@@ -285,9 +309,9 @@ TEST(Scan, LexicalErrorsHaveTheirNumbers) {
       {"1E3", 3},
       {"0ABh", 3},
       {"0FF", 3},
-      {"100X", 5},
-      {"256X", 5},
+      {"110000X", 5},
       {"0FFFFFFFFX", 5},
+      {"12G", 0},  // a decimal number, then a name
       {"(* open", 6},
       {"(* (* *)", 6},
       {"0FFX 99X 0X", 0},
@@ -507,6 +531,57 @@ TEST(Scan, RangesAndRealsAtAnyColumn) {
   }
 }
 
+// Character constants reach 10FFFFX; a number with the suffix L is
+// hexadecimal and long, and like a real number it is written as it stands.
+TEST(Scan, WideCharactersLongNumbersAndTheirTexts) {
+  struct Case {
+    const char* text;
+    std::int32_t value;
+    std::int16_t kind;
+    std::int16_t radix;
+    const char* asText;  // "" when the number is written from its value
+  } cases[] = {
+      {"2554X", 0x2554, Scan::kByteChar, 16, ""},
+      {"10FFFFX", 0x10FFFF, Scan::kByteChar, 16, ""},
+      {"0FFL", 255, Scan::kLongInt, 16, "0FFL"},
+      {"12L", 0x12, Scan::kLongInt, 16, "12L"},
+      {"0FFFFFFFFFFFFFFFFL", -1, Scan::kLongInt, 16, "0FFFFFFFFFFFFFFFFL"},
+      {"3.14E-2", 3, Scan::kShortInt, 10, "3.14E-2"},
+      {"100.", 100, Scan::kShortInt, 10, "100."},
+      {"7FH", 127, Scan::kShortInt, 16, ""},
+  };
+  for (const auto& c : cases) {
+    Source src(std::string(c.text) + " x");
+    Scan::NextSymbol();
+    ASSERT_EQ(Scan::sym, Scan::number) << c.text;
+    EXPECT_EQ(Scan::longVal, c.value) << c.text;
+    EXPECT_EQ(Scan::numKind, c.kind) << c.text;
+    EXPECT_EQ(Scan::radix, c.radix) << c.text;
+    std::array<char, 64> text{};
+    Scan::CopyNumber(text);
+    EXPECT_EQ(std::string(text.data()), c.asText) << c.text;
+    EXPECT_EQ(Scan::numberAsText, *c.asText != '\0') << c.text;
+    Scan::NextSymbol();
+    EXPECT_EQ(Scan::sym, Scan::ident) << c.text;
+  }
+  Source range("1..5");
+  Scan::NextSymbol();
+  EXPECT_FALSE(Scan::numberAsText);
+}
+
+// Pragmas are passed over like comments, wherever a comment may stand;
+// they do not nest and end at the first "*>".
+TEST(Scan, PragmasArePassedOverLikeComments) {
+  using enum Scan::Symbol;
+  EXPECT_EQ(Symbols("a <* Warnings := FALSE *> b <*IF X THEN*>c<*END*>d <** *> e"),
+            (Syms{ident, ident, ident, ident, ident}));
+  EXPECT_EQ(Symbols("a < * b <= c <*<* *> d"),
+            (Syms{ident, lss, times, ident, leq, ident, ident}));
+  EXPECT_EQ(Symbols("(* <* *) a <* (* *> b"), (Syms{ident, ident}));
+  EXPECT_EQ(LinesOf("<* x\r\n y\n *> a\r\nb"), (std::vector<int>{3, 4, 5}));
+  EXPECT_EQ(ErrorOf("a\n<* open\n"), 6);
+}
+
 TEST(Scan, OnlyCapitalsAreNumberSuffixes) {
   Source src("12h 12x");
   Scan::NextSymbol();
@@ -659,7 +734,7 @@ TEST(Scan, UnclosedStringRunsToTheEndWithoutError) {
 TEST(Scan, IdentifiersShareTheScratchEntryUntilKept) {
   Source src("alpha beta gamma delta");
   Scan::NextSymbol();
-  std::int16_t first = Scan::namePos;
+  Scan::Position first = Scan::namePos;
   Scan::NextSymbol();
   EXPECT_EQ(Scan::namePos, first);
   EXPECT_EQ(Name(first), "beta");  // written over
@@ -681,7 +756,7 @@ TEST(Scan, NameIsComparesWholeTexts) {
   EXPECT_TRUE(Scan::NameIs(Scan::namePos, "FOR"));
   EXPECT_FALSE(Scan::NameIs(Scan::namePos, "FO"));
   EXPECT_FALSE(Scan::NameIs(Scan::namePos, "FORM"));
-  std::int16_t kept = Scan::namePos;
+  Scan::Position kept = Scan::namePos;
   Scan::KeepName();
   for (const char* word : {"FORM", "FO", "CODE", "BY"}) {
     Scan::NextSymbol();
@@ -710,7 +785,7 @@ TEST(Scan, LongTextsKeep255CharactersAndAreNoKeywords) {
     Source src(c.text + " next");
     Scan::NextSymbol();
     EXPECT_EQ(Scan::sym, c.sym) << c.text.size();
-    std::int16_t pos = Scan::namePos;
+    Scan::Position pos = Scan::namePos;
     EXPECT_EQ(Name(pos), c.text.substr(c.sym == string ? 1 : 0, 254));
     Scan::KeepName();
     Scan::NextSymbol();
@@ -908,7 +983,8 @@ TEST(Scan, LexicalErrorsEndTheRunWithHalt901) {
       {"hex.mod", "x 0AB ", "1 4 identifier: x at 177\n"},
       {"e.mod", "1E3", ""},
       {"point.mod", "0A.5", ""},
-      {"char.mod", "100X", ""},
+      {"char.mod", "110000X", ""},
+      {"pragma.mod", "x <* open", "1 4 identifier: x at 177\n"},
       {"comment.mod", "a (* (* *) ", "1 4 identifier: a at 177\n"},
       {"deep.mod", Repeat("(*", 1000000), ""},
   };
@@ -947,8 +1023,8 @@ TEST(Scan, FullNameStoreEndsTheRun) {
       {"string.mod", "\"0123456789a\"", true},
   };
   for (const auto& c : cases) {
-    auto r =
-        RunProgram({SCAN_PROBE, "-k", dir.Write(c.name, FillTo7987() + c.last + " z")});
+    auto r = RunProgram({SCAN_PROBE, "-k", "-l", "8000",
+                         dir.Write(c.name, FillTo7987() + c.last + " z")});
     EXPECT_EQ(r.exitCode, 133) << c.name;
     ASSERT_GE(r.out.size(), HaltReport().size()) << c.name;
     EXPECT_EQ(r.out.substr(r.out.size() - HaltReport().size()), HaltReport()) << c.name;
@@ -958,13 +1034,79 @@ TEST(Scan, FullNameStoreEndsTheRun) {
     EXPECT_EQ(body.find(" z "), std::string::npos) << c.name;  // "z" did not fit
   }
   // An empty string has no room for its length byte at 7999.
-  auto r = RunProgram(
-      {SCAN_PROBE, "-k", dir.Write("empty.mod", FillTo7987() + "b0123456789 \"\"")});
+  auto r = RunProgram({SCAN_PROBE, "-k", "-l", "8000",
+                       dir.Write("empty.mod", FillTo7987() + "b0123456789 \"\"")});
   EXPECT_EQ(r.exitCode, 133);
   EXPECT_EQ(r.out.find("string"), std::string::npos);
 }
 
 }  // namespace
+
+// The store grows as the names need it, the texts kept where they stand;
+// at its limit a text that would reach the last position is error 1.
+TEST(Scan, TheNameStoreGrowsToItsLimit) {
+  std::string names;
+  for (int i = 0; i < 3000; ++i) names += "n" + std::to_string(100000000 + i) + " ";
+  for (Scan::Position limit : {Scan::kNameStoreLimit, Scan::kNameStoreSize}) {
+    Scan::SetNameStoreLimit(limit);
+    Scan::Reset();
+    std::vector<Scan::Position> at;
+    int error = 0;
+    try {
+      Source src(names);
+      for (Scan::NextSymbol(); Scan::sym == Scan::ident; Scan::NextSymbol()) {
+        at.push_back(Scan::namePos);
+        Scan::KeepName();
+      }
+    } catch (const ScanError& e) {
+      error = e.number;
+    }
+    if (limit == Scan::kNameStoreLimit) {
+      EXPECT_EQ(error, 0);
+      ASSERT_EQ(at.size(), 3000u);
+      for (int i = 0; i < 3000; i += 499) {
+        EXPECT_EQ(Name(at[static_cast<std::size_t>(i)]),
+                  "n" + std::to_string(100000000 + i));
+      }
+      EXPECT_EQ(at.back(), 177 + 2999 * 11);
+      EXPECT_GE(Scan::NameStore().size(), 177u + 3000 * 11);
+    } else {
+      EXPECT_EQ(error, 1);
+      EXPECT_EQ(at.size(), (8000u - 1 - 177) / 11);
+    }
+  }
+  Scan::SetNameStoreLimit(Scan::kNameStoreLimit);
+  Scan::Reset();
+  EXPECT_EQ(Scan::NameStore().size(), static_cast<std::size_t>(Scan::kNameStoreSize));
+}
+
+// After Rewind the scanner reads again from the mark: what a reader copied
+// with NextChar it can then read as symbols.
+TEST(Scan, MarkAndRewindReadAStretchAgain) {
+  Source src("A = 1\r\n\r\n + 2; B");
+  Scan::NextSymbol();
+  Scan::NextSymbol();
+  ASSERT_EQ(Scan::sym, Scan::eql);
+  Scan::Mark mark = Scan::MarkHere();
+  std::string copied;
+  while (Scan::ch != ';') {
+    copied += Scan::ch;
+    Scan::NextChar();
+  }
+  EXPECT_EQ(copied, " 1    + 2");
+  EXPECT_EQ(Scan::line, 3);
+  Scan::Rewind(mark);
+  EXPECT_EQ(Scan::line, 1);
+  EXPECT_EQ(Scan::ch, ' ');
+  std::vector<Scan::Symbol> syms;
+  for (Scan::NextSymbol(); Scan::sym != Scan::semicolon; Scan::NextSymbol()) {
+    syms.push_back(Scan::sym);
+  }
+  EXPECT_EQ(syms, (Syms{Scan::number, Scan::plus, Scan::number}));
+  EXPECT_EQ(Scan::line, 3);
+  Scan::NextSymbol();
+  EXPECT_EQ(Name(Scan::namePos), "B");
+}
 
 TEST(Scan, ResetLeavesTheKeywordsAloneInTheStore) {
   TempDir dir;
@@ -983,8 +1125,8 @@ TEST(Scan, ResetLeavesTheKeywordsAloneInTheStore) {
       Scan::KeepName();
       ++kept;
     }
-    EXPECT_EQ(kept, 782) << round;  // the store is full again, without error 1
-    Scan::Reset();                  // closes the source too: nothing more is read from it
+    EXPECT_EQ(kept, 782) << round;
+    Scan::Reset();  // closes the source too: nothing more is read from it
     Scan::NextSymbol();
     EXPECT_EQ(Scan::sym, Scan::eof);
     Scan::OpenSource(next.c_str());

@@ -73,7 +73,7 @@ void NumberText(std::span<char> name) {
   Append(name, kKinds[kind]);
   Decimal(Scan::longVal, part);
   Append(name, Text(part));
-  if (Scan::numKind == Scan::kByteChar && Scan::intVal > 32) {
+  if (Scan::numKind == Scan::kByteChar && Scan::longVal > 32 && Scan::longVal <= 0xFF) {
     char c = static_cast<char>(Scan::intVal);
     Append(name, std::string_view(&c, 1));
   }
@@ -81,21 +81,39 @@ void NumberText(std::span<char> name) {
 
 }  // namespace
 
-std::string_view ErrorText(Scan::LexError error) {
-  static_assert(Scan::kNameStoreSize == 8000);
+void ErrorText(Scan::LexError error, std::span<char> text) {
+  if (text.empty()) return;
+  std::size_t i = 0;
+  auto put = [&](std::string_view part) {
+    for (char c : part) {
+      if (i + 1 >= text.size()) break;
+      text[i++] = c;
+    }
+    text[i] = '\0';
+  };
+  text[0] = '\0';
   switch (error) {
-    case Scan::LexError::storeFull:
-      return "the name store is full (8000 bytes of names and strings)";
+    case Scan::LexError::storeFull: {
+      std::array<char, 12> limit{};
+      Decimal(Scan::NameStoreLimit(), limit);
+      put("the name store is full (");
+      put(Text(limit));
+      put(" bytes of names and strings)");
+      break;
+    }
     case Scan::LexError::cannotOpen:
-      return "cannot open";
+      put("cannot open");
+      break;
     case Scan::LexError::hexWithoutSuffix:
-      return "hexadecimal number without its H";
-    case Scan::LexError::charAbove0FFX:
-      return "character constant above 0FFX";
+      put("hexadecimal number without its H");
+      break;
+    case Scan::LexError::charTooLarge:
+      put("character constant above 10FFFFX");
+      break;
     case Scan::LexError::commentNotClosed:
-      return "comment opened here is not closed";
+      put("comment opened here is not closed");
+      break;
   }
-  return "lexical error";
 }
 
 void Init() {

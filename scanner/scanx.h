@@ -15,8 +15,8 @@ void Init();
 // scanner's current value or text. Never written beyond text.
 void SymbolText(std::int16_t sym, std::span<char> text);
 
-// What a lexical error is, for a message after the file's name and line:
-// "hexadecimal number without its H".
-std::string_view ErrorText(Scan::LexError error);
+// text := what a lexical error is, for a message after the file's name and
+// line: "hexadecimal number without its H". Never written beyond text.
+void ErrorText(Scan::LexError error, std::span<char> text);
 
 }  // namespace ScanX

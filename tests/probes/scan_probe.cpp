@@ -1,8 +1,10 @@
-// scan_probe [-k] FILE: prints one line for each symbol of FILE up to eof:
-// the line count, the code, its text, and for a number its radix, for an
-// identifier or string its position. With -k every identifier and string
-// is retained in the name store.
+// scan_probe [-k] [-l LIMIT] FILE: prints one line for each symbol of FILE
+// up to eof: the line count, the code, its text, and for a number its
+// radix, for an identifier or string its position. With -k every
+// identifier and string is retained in the name store; -l sets the
+// store's limit in bytes.
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "runtime/runtime.h"
@@ -13,9 +15,21 @@ int main(int argc, char** argv) {
   Runtime::Init(argc, argv);
   Scan::Init();
   ScanX::Init();
-  bool keep = argc == 3 && std::string_view(argv[1]) == "-k";
-  if (argc != 2 && !keep) return 2;
-  Scan::OpenSource(argv[argc - 1]);
+  bool keep = false;
+  int arg = 1;
+  for (; arg < argc - 1; ++arg) {
+    std::string_view option = argv[arg];
+    if (option == "-k") {
+      keep = true;
+    } else if (option == "-l" && arg + 1 < argc - 1) {
+      Scan::SetNameStoreLimit(std::atoi(argv[++arg]));
+      Scan::Reset();
+    } else {
+      return 2;
+    }
+  }
+  if (arg != argc - 1) return 2;
+  Scan::OpenSource(argv[arg]);
   char text[80];
   do {
     Scan::NextSymbol();

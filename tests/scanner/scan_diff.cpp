@@ -104,6 +104,9 @@ std::string Difference(bool wholeStore = false) {
   field("radix", Scan::radix, ScanRef::radix);
   field("namePos", Scan::namePos, ScanRef::namePos);
   field("exported", Scan::exported, ScanRef::exported);
+  field("numberAsText", Scan::numberAsText, ScanRef::numberAsText);
+  field("nullChar", static_cast<unsigned char>(Scan::nullChar),
+        static_cast<unsigned char>(ScanRef::nullChar));
   field("line", Scan::line, ScanRef::line);
   if (errors != refErrors) d += " errors" + Errors(errors) + " /" + Errors(refErrors);
   std::array<char, 256> a{}, b{};
@@ -111,11 +114,15 @@ std::string Difference(bool wholeStore = false) {
   ScanRef::CopyName(ScanRef::namePos, b);
   if (std::memcmp(a.data(), b.data(), a.size()) != 0)
     d += std::string(" text \"") + a.data() + "\" / \"" + b.data() + "\"";
+  std::array<char, 256> na{}, nb{};
+  Scan::CopyNumber(na);
+  ScanRef::CopyNumber(nb);
+  if (std::memcmp(na.data(), nb.data(), na.size()) != 0)
+    d += std::string(" number \"") + na.data() + "\" / \"" + nb.data() + "\"";
   std::span<const char> store = Scan::NameStore(), refStore = ScanRef::NameStore();
-  if (store.size() != refStore.size()) {
-    d += " store size";
-  } else {
-    std::size_t from = TextsFrom(wholeStore), to = TextsEnd(store.size());
+  {
+    std::size_t from = TextsFrom(wholeStore),
+                to = std::min(TextsEnd(store.size()), TextsEnd(refStore.size()));
     if (from < to &&
         std::memcmp(store.data() + from, refStore.data() + from, to - from) != 0) {
       std::size_t p = from;
@@ -177,14 +184,23 @@ QUIET_READ bool Agree(bool wholeStore) {
       Scan::numKind != ScanRef::numKind || Scan::intVal != ScanRef::intVal ||
       Scan::longVal != ScanRef::longVal || Scan::radix != ScanRef::radix ||
       Scan::namePos != ScanRef::namePos || Scan::exported != ScanRef::exported ||
-      Scan::line != ScanRef::line || errorCount != refErrorCount) {
+      Scan::line != ScanRef::line || errorCount != refErrorCount ||
+      Scan::numberAsText != ScanRef::numberAsText ||
+      Scan::nullChar != ScanRef::nullChar) {
     return false;
+  }
+  if (Scan::numberAsText) {
+    std::array<char, 64> a{}, b{};
+    Scan::CopyNumber(a);
+    ScanRef::CopyNumber(b);
+    if (!Equal(a.data(), b.data(), a.size())) return false;
   }
   for (; checkedErrors < errorCount; ++checkedErrors) {
     if (errors[checkedErrors] != refErrors[checkedErrors]) return false;
   }
-  if (namesSize != refNamesSize) return false;
-  std::size_t from = TextsFrom(wholeStore), to = TextsEnd(namesSize);
+  std::size_t from = TextsFrom(wholeStore),
+              to = std::min(TextsEnd(namesSize), TextsEnd(refNamesSize));
+  if (TextsEnd(namesSize) != TextsEnd(refNamesSize)) return false;
   if (to < from) to = from;
   // A text read last stands at the scratch entry, compared below anyway.
   bool covered = wholeStore || static_cast<std::size_t>(ScanRef::namePos) == from;
@@ -194,8 +210,10 @@ QUIET_READ bool Agree(bool wholeStore) {
 }  // namespace
 
 std::string Compare(const char* path, std::string_view ops, std::size_t steps,
-                    std::size_t prefix) {
+                    std::size_t prefix, Scan::Position storeLimit) {
   Scan::Init();
+  Scan::SetNameStoreLimit(storeLimit);
+  ScanRef::SetNameStoreLimit(storeLimit);
   Scan::Reset();
   ScanRef::Reset();
   Scan::errorHandler = Record;

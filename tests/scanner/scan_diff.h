@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "scanner/scan.h"
+
 namespace ScanDiff {
 
 // Both scanners start as after start-up, open the file at path and take
@@ -18,10 +20,12 @@ namespace ScanDiff {
 // run ends at the first error, as in the program) instead of returning;
 // bit 7, every identifier and string is retained, so that the store fills.
 // Before those steps come prefix NextSymbol steps that retain every
-// identifier and string, for a source whose start fills the store.
+// identifier and string, for a source whose start fills the store. The
+// stores grow up to storeLimit bytes.
 // Returns an empty text when the scanners agreed throughout, else what
 // differed first.
 std::string Compare(const char* path, std::string_view ops, std::size_t steps,
-                    std::size_t prefix = 0);
+                    std::size_t prefix = 0,
+                    Scan::Position storeLimit = Scan::kNameStoreSize);
 
 }  // namespace ScanDiff

@@ -45,7 +45,7 @@ class Generator {
         "CONST",  "ELSIF",  "UNTIL",   "WHILE",     "IMPORT",    "MODULE", "RECORD",
         "REPEAT", "RETURN", "POINTER", "PROCEDURE", "DEFINITION"};
     static constexpr std::string_view kIdent =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
     switch (Int(0, 9)) {
       case 0:
       case 1:
@@ -92,8 +92,14 @@ class Generator {
         return n + Letters(Int(0, 3), kHex) + "X";
       case 3:
         return n + Letters(Int(0, 4), kHex) + Letters(1, "hxHX .;");  // often error 3
-      case 4:
-        return Chance(50) ? "0FFFFFFFFH" : (Chance(50) ? "8000H" : "100X");
+      case 4: {
+        static const char* const kEdges[] = {
+            "0FFFFFFFFH", "8000H",   "100X",
+            "2554X",      "10FFFFX", "110000X",
+            "0FFL",       "12L",     "0FFFFFFFFFFFFFFFFL",
+            "7L.5",       "1L2"};
+        return Pick(kEdges);
+      }
       case 5:  // a real number, its scale factor whole, cut short or followed by letters
         return n + Letters(Int(0, 12), kDigits) + "." + Letters(Int(0, 8), kDigits) +
                (Chance(50) ? ""
@@ -131,7 +137,14 @@ class Generator {
     return delimiter + body + (Chance(97) ? delimiter : "");
   }
 
+  // A pragma, closed or not; inside, a comment bracket is text.
+  std::string Pragma() {
+    std::string s = "<*" + Letters(Int(0, 12), "aX =:(*)\r\n") + (Chance(80) ? "*>" : "");
+    return s;
+  }
+
   std::string Comment(int depth = 0) {
+    if (depth == 0 && Chance(20)) return Pragma();
     std::string s = "(*";
     int parts = Int(0, 5);
     for (int i = 0; i < parts; ++i) {
@@ -289,7 +302,8 @@ TEST(ScanDiff, GeneratedSources) {
 }
 
 // Identifiers of 2 to 255 characters, all retained, fill the store; then
-// each kind of text meets its end at every position around 7999.
+// each kind of text meets its end at every position around 7999. With a
+// higher limit the same texts make the store grow instead.
 TEST(ScanDiff, NameStoreFilledToItsEnd) {
   TempDir dir;
   std::string path = dir / "full.mod";
@@ -313,6 +327,9 @@ TEST(ScanDiff, NameStoreFilledToItsEnd) {
     dir.Write("full.mod", source);
     ASSERT_EQ(ScanDiff::Compare(path.c_str(), ops, StepsFor(source)), "")
         << "seed " << seed << ": " << Shown(source);
+    // The same with room to grow: the stores are doubled, the texts kept.
+    ASSERT_EQ(ScanDiff::Compare(path.c_str(), ops, StepsFor(source), 0, 2 * 8192), "")
+        << "seed " << seed << " growing: " << Shown(source);
     // The names read first, the last tokens stepped through in every way
     // with the store at its end.
     if (seed % 5 == 0) {

@@ -26,7 +26,9 @@ std::int16_t numKind = 0;
 std::int16_t intVal = 0;
 std::int32_t longVal = 0;
 std::int16_t radix = 0;
-std::int16_t namePos = 0;
+Scan::Position namePos = 0;
+bool numberAsText = false;
+char nullChar = '\0';
 bool exported = false;
 std::int32_t line = 0;
 Scan::ErrorHandler errorHandler = nullptr;
@@ -40,7 +42,6 @@ using namespace Scan;  // the symbol codes
 // that ends its line exactly at the capacity one blank too many).
 constexpr int kLineCap = 1 << 16;
 constexpr int kMaxTextLength = 255;  // a length byte's largest value
-constexpr int kLastPos = kNameStoreSize - 1;
 
 LIO::File source = nullptr;
 std::int16_t readError = 0;
@@ -53,9 +54,13 @@ int linePos = 1;
 // next piece without a line end between.
 bool lineGoesOn = false;
 
-std::array<char, kNameStoreSize> names{};
+// The store grows, doubling, as a text needs it, up to its limit; its last
+// position is never part of an entry.
+std::vector<char> names(kNameStoreSize);
+int limit = kNameStoreLimit;
 int free = 1;
 int nameEnd = 1;
+std::string numberText;  // the last number's text, when it is written as text
 
 struct Keyword {
   int pos;
@@ -74,11 +79,25 @@ unsigned Byte(char c) {
 char& At(int position) {
   return names[static_cast<std::size_t>(position)];
 }
+int LastPos() {
+  return static_cast<int>(names.size()) - 1;
+}
+// Whether position may take a character: the store grows to make it so.
+bool Room(int position) {
+  while (position >= LastPos() && static_cast<int>(names.size()) < limit) {
+    names.resize(
+        std::min<std::size_t>(2 * names.size(), static_cast<std::size_t>(limit)));
+  }
+  return position < LastPos();
+}
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 bool IsLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsNameChar(char c) {
+  return IsLetter(c) || IsDigit(c) || c == '_';
 }
 bool IsHexDigit(char c) {
   return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -123,9 +142,9 @@ void ReadPiece() {
 
 void Enter(std::string_view text, Symbol code, int entry) {
   int n = static_cast<int>(text.size());
-  if (free + n + 1 < kNameStoreSize) {
+  if (free + n + 1 < static_cast<int>(names.size())) {
     keywords[static_cast<std::size_t>(entry)] = {free, code};
-    names[static_cast<std::size_t>(free)] = static_cast<char>(n);
+    At(free) = static_cast<char>(n);
     for (int i = 0; i < n; ++i) {
       At(free + 1 + i) = text[static_cast<std::size_t>(i)];
     }
@@ -144,31 +163,31 @@ void BeginText() {
 
 void PutChar(char c) {
   if (full || textLen == kMaxTextLength) return;
-  if (textPos >= kLastPos) {
+  if (!Room(textPos)) {
     full = true;
     Error(LexError::storeFull);
     return;
   }
-  names[static_cast<std::size_t>(textPos++)] = c;
+  At(textPos++) = c;
   ++textLen;
 }
 
 void EndText() {
-  if (textPos > kLastPos) {
-    textPos = kLastPos;
+  if (textPos > LastPos() && !Room(textPos - 1)) {
+    textPos = LastPos();
     if (!full) {
       full = true;
       Error(LexError::storeFull);
     }
   }
-  names[static_cast<std::size_t>(free)] = static_cast<char>(textLen);
+  At(free) = static_cast<char>(textLen);
   nameEnd = textPos;
 }
 
 // Stored texts a and b compared from their length bytes on.
 int Compare(int a, int b) {
   if (a == b) return 0;
-  int n = static_cast<int>(Byte(names[static_cast<std::size_t>(a)]));
+  int n = static_cast<int>(Byte(At(a)));
   for (int i = 0; i <= n; ++i) {
     int d = static_cast<int>(Byte(At(a + i))) - static_cast<int>(Byte(At(b + i)));
     if (d != 0) return d;
@@ -192,7 +211,7 @@ void Identifier() {
   do {
     PutChar(ch);
     NextChar();
-  } while (IsDigit(ch) || IsLetter(ch));
+  } while (IsNameChar(ch));
   EndText();
   Symbol code = Lookup();
   if (code != ident) {
@@ -200,7 +219,7 @@ void Identifier() {
   } else {
     exported = false;
     sym = ident;
-    namePos = static_cast<std::int16_t>(free);
+    namePos = free;
   }
 }
 
@@ -217,25 +236,33 @@ int Value(char c) {
 
 void Number() {
   std::string digits;  // the digit buffer, of any length
+  std::string text;    // every character taken into the number
+  auto take = [&text] {
+    text += ch;
+    NextChar();
+  };
   bool letters = false;
   do {
     digits += ch;
     letters = letters || !IsDigit(ch);
-    NextChar();
+    take();
   } while (IsHexDigit(ch));
   char suffix = ch;
-  bool isHex = letters || suffix == 'H' || suffix == 'X';
-  bool error3 = letters && suffix != 'H' && suffix != 'X';
-  if (suffix == 'H' || suffix == 'X') {
-    NextChar();
+  bool isSuffix = suffix == 'H' || suffix == 'X' || suffix == 'L';
+  bool isHex = letters || isSuffix;
+  bool error3 = letters && !isSuffix;
+  bool real = false;
+  if (isSuffix) {
+    take();
   } else if (!isHex && suffix == '.' && Peek() != '.') {
     // A real number: fraction and scale factor, not valued.
-    NextChar();
-    while (IsDigit(ch)) NextChar();
+    real = true;
+    take();
+    while (IsDigit(ch)) take();
     if (ch == 'E' || ch == 'D') {
-      NextChar();
-      if (ch == '+' || ch == '-') NextChar();
-      while (IsDigit(ch)) NextChar();
+      take();
+      if (ch == '+' || ch == '-') take();
+      while (IsDigit(ch)) take();
     }
   }
   radix = isHex ? 16 : 10;
@@ -246,8 +273,12 @@ void Number() {
   sym = number;
   intVal = static_cast<std::int16_t>(v & 0xFFFF);
   longVal = value;
+  numberAsText = real || suffix == 'L';
+  numberText = text;
   if (suffix == 'X') {
     numKind = kByteChar;
+  } else if (suffix == 'L') {
+    numKind = kLongInt;
   } else if (value <= 127) {
     numKind = kShortInt;
   } else if ((isHex && value < 65536) || value <= 32767) {
@@ -257,8 +288,8 @@ void Number() {
   }
   if (error3) {
     Error(LexError::hexWithoutSuffix);
-  } else if (suffix == 'X' && v > 255) {
-    Error(LexError::charAbove0FFX);
+  } else if (suffix == 'X' && v > static_cast<std::uint32_t>(kMaxCharacter)) {
+    Error(LexError::charTooLarge);
   }
 }
 
@@ -273,7 +304,7 @@ void String() {
   }
   NextChar();
   if (textLen == 1) {
-    names[static_cast<std::size_t>(free)] = 1;
+    At(free) = 1;
     sym = number;
     numKind = kByteChar;
     intVal = static_cast<std::int16_t>(Byte(At(free + 1)));
@@ -282,7 +313,7 @@ void String() {
   } else {
     EndText();
     sym = string;
-    namePos = static_cast<std::int16_t>(free);
+    namePos = free;
   }
 }
 
@@ -308,6 +339,22 @@ void Comment() {
       }
     } else {
       NextChar();
+    }
+  }
+}
+
+// Entered with ch the character after "<*"; up to the first "*>".
+void Pragma() {
+  for (;;) {
+    if (ch == '\0') {
+      Error(LexError::commentNotClosed);
+      return;
+    }
+    char c = ch;
+    NextChar();
+    if (c == '*' && ch == '>') {
+      NextChar();
+      return;
     }
   }
 }
@@ -365,8 +412,12 @@ void Reset() {
   readError = 0;
   sourceEnded = false;
   ch = '\0';
-  numKind = intVal = radix = namePos = 0;
+  numKind = intVal = radix = 0;
+  namePos = 0;
   longVal = 0;
+  numberAsText = false;
+  nullChar = '\0';
+  numberText.clear();
   textPos = textLen = 0;
   full = false;
   line = 0;
@@ -374,7 +425,7 @@ void Reset() {
   free = 1;
   nameEnd = 1;
   exported = false;
-  names.fill('\0');
+  names.assign(kNameStoreSize, '\0');
   for (int i = 0; i < kKeywordCount; ++i)
     Enter(kKeywords[i].first, kKeywords[i].second, i + 1);
   sym = eof;
@@ -439,7 +490,19 @@ void NextSymbol() {
       case ':':
         return Pair('=', colon, becomes);
       case '<':
-        return Pair('=', lss, leq);
+        NextChar();
+        if (ch == '*') {
+          NextChar();
+          Pragma();
+          continue;
+        }
+        if (ch == '=') {
+          sym = leq;
+          NextChar();
+        } else {
+          sym = lss;
+        }
+        return;
       case '>':
         return Pair('=', gtr, geq);
       case '(':
@@ -504,6 +567,7 @@ void NextSymbol() {
         break;
       default:
         sym = null;
+        nullChar = ch;
         break;
     }
     NextChar();
@@ -511,13 +575,13 @@ void NextSymbol() {
   }
 }
 
-void CopyName(std::int16_t position, std::span<char> text) {
+void CopyName(Scan::Position position, std::span<char> text) {
   if (text.empty()) return;
   std::size_t n = 0;
-  if (position > 0 && position < kNameStoreSize) {
-    n = Byte(names[static_cast<std::size_t>(position)]);
+  if (position > 0 && position < static_cast<int>(names.size())) {
+    n = Byte(At(position));
     n = std::min({n, std::size_t{254}, text.size() - 1,
-                  static_cast<std::size_t>(kNameStoreSize - 1 - position)});
+                  names.size() - 1 - static_cast<std::size_t>(position)});
     std::memcpy(text.data(), names.data() + position + 1, n);
   }
   text[n] = '\0';
@@ -529,6 +593,17 @@ void KeepName() {
 
 std::span<const char> NameStore() {
   return names;
+}
+
+void SetNameStoreLimit(Scan::Position bytes) {
+  limit = std::max(bytes, kNameStoreSize);
+}
+
+void CopyNumber(std::span<char> text) {
+  if (text.empty()) return;
+  std::size_t n = numberAsText ? std::min(numberText.size(), text.size() - 1) : 0;
+  std::memcpy(text.data(), numberText.data(), n);
+  text[n] = '\0';
 }
 
 int FreePosition() {

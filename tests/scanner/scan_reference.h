@@ -18,7 +18,9 @@ extern std::int16_t numKind;
 extern std::int16_t intVal;
 extern std::int32_t longVal;
 extern std::int16_t radix;
-extern std::int16_t namePos;
+extern Scan::Position namePos;
+extern bool numberAsText;
+extern char nullChar;
 extern bool exported;
 extern std::int32_t line;
 extern Scan::ErrorHandler errorHandler;  // none until set
@@ -29,7 +31,10 @@ void OpenSource(const char* name);
 std::int16_t CloseSource();
 void NextSymbol();
 void NextChar();
-void CopyName(std::int16_t position, std::span<char> text);
+void CopyName(Scan::Position position, std::span<char> text);
+void CopyNumber(std::span<char> text);
+// The limit up to which the store grows; takes effect at the next Reset.
+void SetNameStoreLimit(Scan::Position bytes);
 void KeepName();
 std::span<const char> NameStore();
 // The first free position of the store: where the scratch entry stands.

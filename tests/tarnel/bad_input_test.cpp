@@ -30,6 +30,7 @@ using tarneltest::Dated;
 using tarneltest::HaltReport;
 using tarneltest::kHung;
 using tarneltest::Repeat;
+using tarneltest::StoreFillingModule;
 using tarneltest::Tarnel;
 using tarneltest::TarnelRun;
 using testsupport::Exists;
@@ -82,13 +83,8 @@ std::string HarmlessBytes() {
 // before it (a full buffer also reaches the file, 4096 bytes at a time).
 TEST(TarnelHalts, EachLexicalErrorHalts901AfterTheLinesWritten) {
   const std::string kConst = "MODULE M;\r\nCONST A* = 1;\r\n";
-  std::string names;  // exported variables: more than the name store holds
-  std::string written = "           ";
-  for (int i = 0; i < 900; ++i) {
-    std::string name = "a" + std::to_string(1000000 + i);
-    names += "  " + name + "*,\r\n";
-    written += (i > 0 ? "," : "") + name;
-  }
+  int fullAt = 0;
+  const std::string names = StoreFillingModule("\r\n", fullAt);
   struct Case {
     std::string name;
     std::string source;
@@ -99,17 +95,16 @@ TEST(TarnelHalts, EachLexicalErrorHalts901AfterTheLinesWritten) {
        kConst + "VAR v*: ARRAY 0AB OF CHAR;\r\nEND M.\r\n",
        "\r\n\r\nCONST  \r\n           A = 1;\r\n           \r\nVAR  \r\n",
        "M.Mod:3: hexadecimal number without its H"},
-      {"character above 0FFX (error 5)",
-       kConst + "TYPE C* = ARRAY 100X OF CHAR;\r\nEND M.\r\n",
+      {"character above 10FFFFX (error 5)",
+       kConst + "TYPE C* = ARRAY 110000X OF CHAR;\r\nEND M.\r\n",
        "\r\n\r\nCONST  \r\n           A = 1;\r\n           \r\nTYPE  \r\n",
-       "M.Mod:3: character constant above 0FFX"},
+       "M.Mod:3: character constant above 10FFFFX"},
       {"comment not closed (error 6)", kConst + "(* open (* *)\r\nEND M.\r\n",
        "\r\n\r\nCONST  \r\n           A = 1;\r\n",
        "M.Mod:3: comment opened here is not closed"},
-      {"name store full (error 1)",
-       "MODULE M;\r\nVAR\r\n" + names + "  b*: INTEGER;\r\nEND M.\r\n",
-       "\r\n\r\nVAR  \r\n" + written.substr(0, 4096),
-       "M.Mod:871: the name store is full (8000 bytes of names and strings)"},
+      {"name store full (error 1)", names, "\r\n\r\nVAR  \r\n",
+       "M.Mod:" + std::to_string(fullAt) +
+           ": the name store is full (16777216 bytes of names and strings)"},
       {"error at the first symbol", "0AB MODULE M; END M.\r\n", std::nullopt,
        "M.Mod:1: hexadecimal number without its H"},
       {"comment not closed before MODULE", "(* MODULE M; END M.\r\n", std::nullopt,

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "scanner/scan.h"
 #include "tests/support/tempdir.h"
 
 namespace tarneltest {
@@ -92,6 +93,20 @@ std::string HaltReport(int code, const std::string& module) {
   std::string second = "in module " + module;
   second.resize(45, ' ');
   return first + " \r\n" + second + "\r\n";
+}
+
+std::string StoreFillingModule(const std::string& lineEnd, int& line) {
+  // Each name takes its length byte and 255 characters; the keywords fill
+  // the store's first 177 bytes, and its last byte is never part of a name.
+  const int fit = (Scan::kNameStoreLimit - 1 - 177) / 256;
+  std::string s = "MODULE M;" + lineEnd + "VAR" + lineEnd;
+  s.reserve(static_cast<std::size_t>(fit + 2) * 260);
+  for (int i = 0; i <= fit + 1; ++i) {
+    std::string number = std::to_string(i);
+    s += "  a" + std::string(254 - number.size(), 'x') + number + "," + lineEnd;
+  }
+  line = 2 + fit + 1;
+  return s + "  b*: INTEGER;" + lineEnd + "END M." + lineEnd;
 }
 
 }  // namespace tarneltest

@@ -50,4 +50,10 @@ std::string Contents(const std::string& path);
 // The halt report on the standard output.
 std::string HaltReport(int code, const std::string& module);
 
+// A module M whose local names fill the name store to its limit: a VAR
+// section of distinct names of 255 characters, one a line, with the
+// names' line end lineEnd. line is set to the line on which the store
+// fills.
+std::string StoreFillingModule(const std::string& lineEnd, int& line);
+
 }  // namespace tarneltest

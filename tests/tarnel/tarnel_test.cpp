@@ -23,6 +23,7 @@ using tarneltest::Expected;
 using tarneltest::HaltReport;
 using tarneltest::Lines;
 using tarneltest::Repeat;
+using tarneltest::StoreFillingModule;
 using tarneltest::Tarnel;
 using tarneltest::TarnelRun;
 using testsupport::Exists;
@@ -366,23 +367,23 @@ TEST(TarnelFiles, AMissingSourceHalts901BeforeAnythingIsCreated) {
 // Beside the halt report on the standard output, one line names the
 // source, the line and what is wrong there.
 TEST(TarnelMessages, EachLexicalErrorIsToldWithItsLine) {
-  std::string names = "MODULE Full;\nVAR\n";  // more than the name store holds
-  for (int i = 0; i < 900; ++i) names += "  a" + std::to_string(1000000 + i) + "*,\n";
-  names += "  b*: INTEGER;\nEND Full.\n";
+  int fullAt = 0;
+  const std::string names = StoreFillingModule("\n", fullAt);
   struct Case {
     std::string source;
     std::string told;
   } const kCases[] = {
       {"MODULE M;\nTYPE\n  A* = ARRAY 0AB OF CHAR;\nEND M.\n",
        "M.Mod:3: hexadecimal number without its H"},
-      {"MODULE M;\nTYPE\n\n  C* = ARRAY 100X OF CHAR;\nEND M.\n",
-       "M.Mod:4: character constant above 0FFX"},
+      {"MODULE M;\nTYPE\n\n  C* = ARRAY 110000X OF CHAR;\nEND M.\n",
+       "M.Mod:4: character constant above 10FFFFX"},
       // the outermost comment left open, not the nested one nor the line
       // where the source ends
       {"MODULE M; (* closed *)\n(* open (* nested *)\n  (* nested\n  *)\nCONST A* = "
        "1;\nEND M.\n",
        "M.Mod:2: comment opened here is not closed"},
-      {names, "M.Mod:871: the name store is full (8000 bytes of names and strings)"},
+      {names, "M.Mod:" + std::to_string(fullAt) +
+                  ": the name store is full (16777216 bytes of names and strings)"},
       {"0AB MODULE M; END M.\n", "M.Mod:1: hexadecimal number without its H"},
   };
   for (const auto& c : kCases) {
