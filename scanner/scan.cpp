@@ -35,7 +35,6 @@ std::int32_t longVal = 0;
 std::int16_t radix = 0;
 Position namePos = 0;
 bool numberAsText = false;
-char nullChar = '\0';
 bool exported = false;
 std::int32_t line = 0;
 std::int32_t commentLine = 0;
@@ -452,7 +451,6 @@ Symbol Keyword(const void* text, int n) {
 // from kLetter on.
 enum Kind : std::uint8_t {
   kLetter = 64,
-  kOther,  // a character that starts no symbol: null
   kDigit,
   kPair,     // a symbol of one character, or of two with the next
   kParen,    // "(", or a comment's start
@@ -487,7 +485,7 @@ constexpr Operators kOperators = [] {
 constexpr std::array<std::uint8_t, 256> kKindTable = [] {
   std::array<std::uint8_t, 256> t{};
   for (unsigned c = 0; c < 256; ++c) {
-    std::uint8_t k = kOther;
+    std::uint8_t k = null;
     if (c == 0) {
       k = kEnd;
     } else if (IsLineEnd(c)) {
@@ -876,7 +874,6 @@ void Reset() {
   namePos = 0;
   longVal = 0;
   numberAsText = false;
-  nullChar = '\0';
   Start();
 }
 
@@ -947,11 +944,11 @@ void NextSymbol() {
       return Number(p);
     case kPair: {
       unsigned c = *p;
-      if (c == '<' && p[1] == '*') return CommentThenSymbol(p);
       if (p[1] == Byte(kOperators.second[c])) {
         sym = kOperators.both[c];
         return EndAt(p + 2);
       }
+      if (c == '<' && p[1] == '*') return CommentThenSymbol(p);
       sym = kOperators.alone[c];
       return EndAt(p + 1);
     }
@@ -961,10 +958,6 @@ void NextSymbol() {
       return EndAt(p + 1);
     case kQuote:
       return String(p);
-    case kOther:
-      sym = null;
-      nullChar = static_cast<char>(*p);
-      return EndAt(p + 1);
     default:
       return EndOfText(p);
   }
@@ -994,6 +987,10 @@ void KeepName() {
   WritePending();
   free = nameEnd;
   FreeMoved();
+}
+
+char NullChar() {
+  return sym == null ? static_cast<char>(cur[-1]) : '\0';
 }
 
 void SetNameStoreLimit(Position bytes) {

@@ -226,7 +226,6 @@ extern Position namePos;      // name-store position of the last identifier or s
 // The last number is one that is written as it stands (a real, or one
 // with the suffix L): CopyNumber gives its text.
 extern bool numberAsText;
-extern char nullChar;      // the character of the last null symbol
 extern bool exported;      // export mark of the last identifier (set by the reader)
 extern std::int32_t line;  // lines read so far (32 bits: long sources)
 // The line on which the outermost comment passed over last was opened: the
@@ -251,6 +250,9 @@ std::int16_t CloseSource();
 std::int16_t SourceHandle();
 void NextSymbol();
 void NextChar();
+// The character that the current symbol is, when it is null (a character
+// that starts no symbol), until NextChar moves on; else 0X.
+char NullChar();
 // Copies the text at position (at most 254 characters, and never more than
 // text.size() - 1) into text, followed by 0X.
 void CopyName(Position position, std::span<char> text);

@@ -144,15 +144,15 @@ TEST(Scan, CharactersThatStartNoSymbolAreNull) {
   for (const auto& c : cases) EXPECT_EQ(Symbols(c.text), c.syms) << c.text;
 }
 
-TEST(Scan, NullRemembersItsCharacter) {
+TEST(Scan, NullTellsItsCharacter) {
   Source src("! a ?");
   Scan::NextSymbol();
   EXPECT_EQ(Scan::sym, Scan::null);
-  EXPECT_EQ(Scan::nullChar, '!');
+  EXPECT_EQ(Scan::NullChar(), '!');
   Scan::NextSymbol();
-  EXPECT_EQ(Scan::nullChar, '!');  // kept across other symbols
+  EXPECT_EQ(Scan::NullChar(), '\0');  // no null now
   Scan::NextSymbol();
-  EXPECT_EQ(Scan::nullChar, '?');
+  EXPECT_EQ(Scan::NullChar(), '?');
 }
 
 // A name is a letter followed by letters, digits and "_".

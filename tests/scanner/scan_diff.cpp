@@ -105,8 +105,6 @@ std::string Difference(bool wholeStore = false) {
   field("namePos", Scan::namePos, ScanRef::namePos);
   field("exported", Scan::exported, ScanRef::exported);
   field("numberAsText", Scan::numberAsText, ScanRef::numberAsText);
-  field("nullChar", static_cast<unsigned char>(Scan::nullChar),
-        static_cast<unsigned char>(ScanRef::nullChar));
   field("line", Scan::line, ScanRef::line);
   if (errors != refErrors) d += " errors" + Errors(errors) + " /" + Errors(refErrors);
   std::array<char, 256> a{}, b{};
@@ -185,8 +183,7 @@ QUIET_READ bool Agree(bool wholeStore) {
       Scan::longVal != ScanRef::longVal || Scan::radix != ScanRef::radix ||
       Scan::namePos != ScanRef::namePos || Scan::exported != ScanRef::exported ||
       Scan::line != ScanRef::line || errorCount != refErrorCount ||
-      Scan::numberAsText != ScanRef::numberAsText ||
-      Scan::nullChar != ScanRef::nullChar) {
+      Scan::numberAsText != ScanRef::numberAsText) {
     return false;
   }
   if (Scan::numberAsText) {

@@ -28,7 +28,6 @@ std::int32_t longVal = 0;
 std::int16_t radix = 0;
 Scan::Position namePos = 0;
 bool numberAsText = false;
-char nullChar = '\0';
 bool exported = false;
 std::int32_t line = 0;
 Scan::ErrorHandler errorHandler = nullptr;
@@ -416,7 +415,6 @@ void Reset() {
   namePos = 0;
   longVal = 0;
   numberAsText = false;
-  nullChar = '\0';
   numberText.clear();
   textPos = textLen = 0;
   full = false;
@@ -567,7 +565,6 @@ void NextSymbol() {
         break;
       default:
         sym = null;
-        nullChar = ch;
         break;
     }
     NextChar();
