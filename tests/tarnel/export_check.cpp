@@ -5,18 +5,33 @@
 //
 // The module is read through LIO as tarnel reads it, so that an Oberon
 // text file, folds and all, gives the same text; but it is split into
-// tokens here, by a reader of its own that knows far less than tarnel's: it does not
-// follow declarations, it looks for export marks. A name is exported when a "*" or "-"
-// follows it directly and the mark is followed by "=", ":", ",", ";" or "[", or by "("
-// after a procedure's name; a procedure's name (after PROCEDURE, its mark or a receiver)
-// with a mark is taken whatever follows. Record fields are taken only from records that
-// the interface shows: a record held by a marked declaration, or by a marked field of
-// such a record.
+// tokens here, by a reader of its own that knows far less than tarnel's: it
+// does not follow declarations, it looks for export marks.
+//
+// A name is exported when it starts a declaration or a field list: it
+// stands after ";", ",", ")", CONST, TYPE, VAR or RECORD, outside the
+// parentheses and braces of the declaration (a name after ":" or "=", a
+// type, never counts), and an export mark "*", "-" or "!" follows it, with
+// a system flag "[...]" allowed on either side of the mark; after the mark
+// comes "=", ":", ",", ";" or "[", or the "(" of type parameters whose ")"
+// is followed by "=". A procedure's name is the first name after PROCEDURE
+// and what may stand between (marks, system flags, a receiver or an
+// interrupt vector in parentheses, a register set in braces); with a mark
+// it is taken whatever follows. Nothing inside a system flag counts, nor
+// anything in a procedure's body: a heading has a body when an END with
+// its name closes it, and none (a forward declaration, an abstract method,
+// a code procedure without code) when an END of an enclosing procedure or
+// of the module comes first. Record fields are taken only from records that
+// the interface shows: a record held by a marked declaration, or by a
+// marked field of such a record.
 //
 // Names are compared by key: a module-level name as it stands, a field as
 // Holder.field (Holder the first marked name of the declaration, nested
 // records adding their field), a type-bound procedure as Type.Name after
-// its receiver's type.
+// its receiver's type (the type name after the receiver's ":", without its
+// module or type arguments). A module name may have parts joined by ":"
+// (OOC:SSA:WriteC), in the heading, in the closing END line and in the
+// interface file's.
 //
 // Output on stdout, one line per problem: "MODULE: missing KEY (line N)"
 // with the line of the mark in the module, and a line for each other
@@ -27,10 +42,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lio/lio.h"
@@ -48,7 +65,7 @@ struct Token {
 
 struct Lexed {
   std::vector<Token> tokens;
-  int openComment = 0;  // line where a comment that is never closed begins
+  int openComment = 0;  // line where a comment or pragma that is never closed begins
   int openString = 0;   // line where a string that is never closed begins
 };
 
@@ -60,6 +77,10 @@ bool IsDigit(unsigned char c) {
 }
 bool IsHexDigit(unsigned char c) {
   return IsDigit(c) || (c >= 'A' && c <= 'F');
+}
+// A character of a name after its first letter.
+bool IsNameChar(unsigned char c) {
+  return IsLetter(c) || IsDigit(c) || c == '_';
 }
 
 // Where the body of a code procedure that begins at from ends: at the
@@ -79,19 +100,21 @@ std::size_t CodeEnd(std::string_view text, std::size_t from) {
     return from;
   for (std::size_t p = text.find("END", from); p != std::string_view::npos;
        p = text.find("END", p + 1)) {
-    if (p > from && (IsLetter(at(p - 1)) || IsDigit(at(p - 1)))) continue;
+    if (p > from && IsNameChar(at(p - 1))) continue;
     std::size_t k = blanks(p + 3);
     if (k == p + 3 || !IsLetter(at(k))) continue;
-    while (IsLetter(at(k)) || IsDigit(at(k))) ++k;
+    while (IsNameChar(at(k))) ++k;
     if (at(blanks(k)) == ';') return p;
   }
   return text.size();
 }
 
 // The text as Oberon tokens: blanks are every byte up to 20X (line feeds
-// count the lines), comments "(* *)" nest, strings run between two equal
-// quotes (double, single or "$") across line ends, numbers take hex digits
-// with an H or X after them and reals with a fraction and a scale factor.
+// count the lines), comments "(* *)" nest, pragmas "<* *>" end at the first
+// "*>" and are passed over like comments, strings run between two equal
+// quotes (double, single or "$") across line ends, names are a letter and
+// then letters, digits and "_", numbers take hex digits with an H, L or X
+// after them and reals with a fraction and a scale factor.
 Lexed Tokenise(std::string_view text) {
   Lexed out;
   int line = 1;
@@ -99,6 +122,9 @@ Lexed Tokenise(std::string_view text) {
   const std::size_t n = text.size();
   auto at = [&](std::size_t k) -> unsigned char {
     return k < n ? static_cast<unsigned char>(text[k]) : 0;
+  };
+  auto pass = [&](std::size_t end) {
+    for (; i < end; ++i) line += text[i] == '\n' ? 1 : 0;
   };
   while (i < n) {
     unsigned char c = at(i);
@@ -122,6 +148,15 @@ Lexed Tokenise(std::string_view text) {
         }
       }
       if (depth > 0) out.openComment = start;
+    } else if (c == '<' && at(i + 1) == '*') {
+      std::size_t end = text.find("*>", i + 2);
+      if (end == std::string_view::npos) {
+        out.openComment = line;
+        end = n;
+      } else {
+        end += 2;
+      }
+      pass(end);
     } else if (c == '"' || c == '\'' || c == '$') {
       int start = line;
       std::size_t end = text.find(static_cast<char>(c), i + 1);
@@ -130,28 +165,23 @@ Lexed Tokenise(std::string_view text) {
         end = n;
       }
       std::string_view s = text.substr(i, end - i + (end < n ? 1 : 0));
-      for (char d : s) line += d == '\n' ? 1 : 0;
       out.tokens.push_back({Kind::kString, std::string(s), start});
-      i = end < n ? end + 1 : n;
+      pass(end < n ? end + 1 : n);
     } else if (IsLetter(c)) {
       std::size_t j = i;
-      while (IsLetter(at(j)) || IsDigit(at(j))) ++j;
+      while (IsNameChar(at(j))) ++j;
       std::string_view word = text.substr(i, j - i);
       bool code = word == "CODE" && !out.tokens.empty() && out.tokens.back().text == ";";
       out.tokens.push_back({Kind::kIdent, std::string(word), line});
       i = j;
-      if (code) {
-        // An assembler body: its text is no Oberon, passed over up to the
-        // procedure's END.
-        std::size_t end = CodeEnd(text, i);
-        for (std::size_t k = i; k < end; ++k) line += text[k] == '\n' ? 1 : 0;
-        i = end;
-      }
+      // An assembler body: its text is no Oberon, passed over up to the
+      // procedure's END.
+      if (code) pass(CodeEnd(text, i));
     } else if (IsDigit(c)) {
       std::size_t j = i;
       bool hex = false;
       while (IsHexDigit(at(j))) hex |= !IsDigit(at(j++));
-      if (at(j) == 'H' || at(j) == 'X') {
+      if (at(j) == 'H' || at(j) == 'L' || at(j) == 'X') {
         ++j;
       } else if (!hex && at(j) == '.' && at(j + 1) != '.') {
         ++j;
@@ -170,7 +200,11 @@ Lexed Tokenise(std::string_view text) {
     } else {
       std::size_t len = 1;
       std::string_view two = text.substr(i, 2);
-      if (two == ".." || two == ":=" || two == "<=" || two == ">=") len = 2;
+      if (text.substr(i, 3) == "...") {
+        len = 3;
+      } else if (two == ".." || two == ":=" || two == "<=" || two == ">=") {
+        len = 2;
+      }
       out.tokens.push_back({Kind::kSymbol, std::string(text.substr(i, len)), line});
       i += len;
     }
@@ -209,14 +243,85 @@ bool ReadBytes(const std::string& name, std::string& bytes) {
   return !in.bad();
 }
 
-bool Is(const std::vector<Token>& t, std::size_t k, std::string_view text) {
-  return k < t.size() && t[k].kind != Kind::kString && t[k].text == text;
-}
-bool IsIdent(const std::vector<Token>& t, std::size_t k) {
-  return k < t.size() && t[k].kind == Kind::kIdent;
-}
-bool IsMark(const std::vector<Token>& t, std::size_t k) {
-  return Is(t, k, "*") || Is(t, k, "-");
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The tokens with the partner of each parenthesis, bracket and brace.
+struct Text {
+  std::vector<Token> tokens;
+  std::vector<std::size_t> partner;  // the matching bracket's index, else kNone
+
+  explicit Text(std::vector<Token> t)
+      : tokens(std::move(t)), partner(tokens.size(), kNone) {
+    std::vector<std::size_t> open;
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+      if (tokens[k].kind != Kind::kSymbol) continue;
+      const std::string& s = tokens[k].text;
+      if (s == "(" || s == "[" || s == "{") {
+        open.push_back(k);
+        continue;
+      }
+      std::string_view opener = s == ")" ? "(" : s == "]" ? "[" : s == "}" ? "{" : "";
+      if (opener.empty() || open.empty() || tokens[open.back()].text != opener) continue;
+      partner[k] = open.back();
+      partner[open.back()] = k;
+      open.pop_back();
+    }
+  }
+
+  [[nodiscard]] bool Is(std::size_t k, std::string_view text) const {
+    return k < tokens.size() && tokens[k].kind != Kind::kString && tokens[k].text == text;
+  }
+  [[nodiscard]] bool IsIdent(std::size_t k) const {
+    return k < tokens.size() && tokens[k].kind == Kind::kIdent;
+  }
+  [[nodiscard]] bool IsNumber(std::size_t k) const {
+    return k < tokens.size() && tokens[k].kind == Kind::kNumber;
+  }
+  [[nodiscard]] bool IsMark(std::size_t k) const {
+    return Is(k, "*") || Is(k, "-") || Is(k, "!");
+  }
+  // The token after a system flag "[...]" that begins at k, else k.
+  [[nodiscard]] std::size_t SkipFlag(std::size_t k) const {
+    return Is(k, "[") && partner[k] != kNone ? partner[k] + 1 : k;
+  }
+  // The token before k, system flags passed over; kNone before the first.
+  [[nodiscard]] std::size_t Prev(std::size_t k) const {
+    while (k > 0 && k <= tokens.size()) {
+      --k;
+      if (!Is(k, "]") || partner[k] == kNone) return k;
+      k = partner[k];
+    }
+    return kNone;
+  }
+  // A "(" at k whose ")" is followed by "=": the type parameters of an
+  // OOC generic type.
+  [[nodiscard]] bool TypeParameters(std::size_t k) const {
+    return Is(k, "(") && partner[k] != kNone && Is(partner[k] + 1, "=");
+  }
+  // Where a name may begin a declaration or a field list.
+  [[nodiscard]] bool StartsDeclaration(std::size_t k) const {
+    std::size_t p = Prev(k);
+    return Is(p, ";") || Is(p, ",") || Is(p, ")") || Is(p, "CONST") || Is(p, "TYPE") ||
+           Is(p, "VAR") || Is(p, "RECORD");
+  }
+  // PROCEDURE at k beginning a procedure's heading, not a procedure type.
+  [[nodiscard]] bool IsHeading(std::size_t k) const {
+    if (!Is(k, "PROCEDURE")) return false;
+    std::size_t p = Prev(k);
+    return !(Is(p, "=") || Is(p, ":") || Is(p, "OF") || Is(p, "TO"));
+  }
+};
+
+// The module name at k, its parts joined by ":"; next is set to the token
+// after it.
+std::string ModuleName(const Text& x, std::size_t k, std::size_t& next) {
+  std::string name = x.tokens[k].text;
+  next = k + 1;
+  while (x.Is(next, ":") && x.IsIdent(next + 1)) {
+    name += ":" + x.tokens[next + 1].text;
+    next += 2;
+  }
+  return name;
 }
 
 // The span of a module or definition: the name after the heading keyword,
@@ -230,25 +335,27 @@ struct Unit {
   bool closed = false;
 };
 
-Unit FindUnit(const std::vector<Token>& t, std::string_view heading) {
+Unit FindUnit(const Text& x, std::string_view heading) {
   Unit u;
-  std::size_t k = 0;
-  // MODULE* marks a module of the Oberon-07 boot files.
-  auto named = [&](std::size_t m) {
-    return IsIdent(t, m + 1) || (Is(t, m + 1, "*") && IsIdent(t, m + 2));
-  };
-  while (k < t.size() && !(Is(t, k, heading) && named(k))) ++k;
-  if (k == t.size()) return u;
-  if (Is(t, k + 1, "*")) ++k;
-  u.found = true;
-  u.name = t[k + 1].text;
-  u.begin = k + 2;
-  u.end = u.begin;
-  while (u.end < t.size() &&
-         !(Is(t, u.end, "END") && Is(t, u.end + 1, u.name) && Is(t, u.end + 2, "."))) {
-    ++u.end;
+  std::size_t at = kNone;
+  for (std::size_t k = 0; k < x.tokens.size() && at == kNone; ++k) {
+    if (!x.Is(k, heading)) continue;
+    // MODULE* marks a module of the Oberon-07 boot files; OOC writes system
+    // flags after MODULE and after the name.
+    std::size_t m = x.SkipFlag(x.Is(k + 1, "*") ? k + 2 : k + 1);
+    if (x.IsIdent(m)) at = m;
   }
-  u.closed = u.end < t.size();
+  if (at == kNone) return u;
+  u.found = true;
+  u.name = ModuleName(x, at, u.begin);
+  for (u.end = u.begin; u.end < x.tokens.size(); ++u.end) {
+    std::size_t after = 0;
+    if (x.Is(u.end, "END") && x.IsIdent(u.end + 1) &&
+        ModuleName(x, u.end + 1, after) == u.name && x.Is(after, ".")) {
+      break;
+    }
+  }
+  u.closed = u.end < x.tokens.size();
   return u;
 }
 
@@ -257,17 +364,86 @@ struct Name {
   int line;
 };
 
-// Where the reader stands towards procedure headings: after PROCEDURE (and
-// its mark) the next name or receiver belongs to a heading.
+// A procedure's heading: its name and the type of its receiver.
 struct Heading {
-  bool expectName = false;
-  std::size_t receiverDepth = 0;  // paren depth + 1 of an open receiver, else 0
-  std::string receiverType;       // the last name inside the receiver
+  std::size_t name = kNone;  // the name's token
+  std::string receiver;      // the receiver's type, empty for none or a vector
+  bool forward = false;      // PROCEDURE ^ Name
+  bool marked = false;       // an export mark after the name (and its flag)
 };
 
-bool IsTypePosition(const std::vector<Token>& t, std::size_t k) {
-  return k > 0 && (Is(t, k - 1, "=") || Is(t, k - 1, ":") || Is(t, k - 1, "OF") ||
-                   Is(t, k - 1, "TO"));
+// The type name of the receiver in the parentheses at open: the name after
+// its ":" (the second of a qualified one), empty when there is no ":", as
+// for an interrupt handler's vector.
+std::string ReceiverType(const Text& x, std::size_t open) {
+  for (std::size_t j = open + 1; j < x.partner[open]; ++j) {
+    if (x.partner[j] != kNone) {
+      j = x.partner[j];
+    } else if (x.Is(j, ":")) {
+      std::size_t type = x.Is(j + 2, ".") && x.IsIdent(j + 3) ? j + 3 : j + 1;
+      return x.IsIdent(type) ? x.tokens[type].text : std::string();
+    }
+  }
+  return {};
+}
+
+// The heading whose PROCEDURE stands at k. Before the name may stand marks
+// ("^" alone makes a forward declaration, "^" with a number is a mark),
+// system flags, a receiver or a vector, a register set.
+Heading ReadHeading(const Text& x, std::size_t k) {
+  Heading h;
+  std::size_t m = k + 1;
+  for (;;) {
+    if (x.Is(m, "^")) {
+      h.forward = !x.IsNumber(m + 1);
+      m += h.forward ? 1 : 2;
+    } else if (x.Is(m, "*") || x.Is(m, "-") || x.Is(m, "+") || x.Is(m, "!")) {
+      ++m;
+    } else if ((x.Is(m, "(") || x.Is(m, "[") || x.Is(m, "{")) && x.partner[m] != kNone) {
+      if (x.Is(m, "(")) h.receiver = ReceiverType(x, m);
+      m = x.partner[m] + 1;
+    } else {
+      break;
+    }
+  }
+  if (!x.IsIdent(m)) return h;
+  h.name = m;
+  h.marked = x.IsMark(x.SkipFlag(m + 1));
+  return h;
+}
+
+std::string HeadingKey(const Text& x, const Heading& h) {
+  const std::string& name = x.tokens[h.name].text;
+  return h.receiver.empty() ? name : h.receiver + "." + name;
+}
+
+// The procedures of [u.begin, u.end) that have a body: the position of
+// each one's PROCEDURE and of the END that closes it. An END with a name
+// closes the innermost open heading of that name; the headings opened
+// after it had no body, nor have those still open at the module's end.
+std::map<std::size_t, std::size_t> Bodies(const Text& x, const Unit& u) {
+  struct Open {
+    std::size_t at;
+    std::string name;
+  };
+  std::vector<Open> open;
+  std::map<std::size_t, std::size_t> bodies;
+  for (std::size_t k = u.begin; k < u.end; ++k) {
+    if (x.IsHeading(k)) {
+      Heading h = ReadHeading(x, k);
+      if (h.name == kNone) continue;
+      if (!h.forward) open.push_back({k, x.tokens[h.name].text});
+      k = h.name;
+    } else if (x.Is(k, "END") && x.IsIdent(k + 1)) {
+      for (std::size_t i = open.size(); i > 0; --i) {
+        if (open[i - 1].name != x.tokens[k + 1].text) continue;
+        bodies[open[i - 1].at] = k;
+        open.resize(i - 1);
+        break;
+      }
+    }
+  }
+  return bodies;
 }
 
 // An open record: whether the interface shows it, its key, the paren depth
@@ -285,57 +461,49 @@ std::string HolderKey(const std::vector<Record>& records, const std::string& hol
 }
 
 // The exported names of the module's tokens in [u.begin, u.end).
-std::vector<Name> ExportedNames(const std::vector<Token>& t, const Unit& u) {
+std::vector<Name> ExportedNames(const Text& x, const Unit& u) {
+  const std::vector<Token>& t = x.tokens;
+  const std::map<std::size_t, std::size_t> bodies = Bodies(x, u);
   std::vector<Name> names;
   std::vector<Record> records;
-  std::size_t depth = 0;  // open "(", "[" and "{"
+  std::size_t depth = 0;  // open "(", "{" and "[" that is no system flag
   bool declMarked = false;
   std::string declHolder;
-  Heading h;
   bool inImport = false;
-  std::string procType;  // receiver type of the heading whose name comes next
   for (std::size_t k = u.begin; k < u.end; ++k) {
     const std::string& s = t[k].text;
     bool sym = t[k].kind == Kind::kSymbol;
     bool ident = t[k].kind == Kind::kIdent;
     std::size_t level = records.empty() ? 0 : records.back().depth;
     if (inImport) {
-      if (Is(t, k, ";")) inImport = false;
+      if (x.Is(k, ";")) inImport = false;
       continue;
     }
     if (ident && s == "IMPORT") {
       inImport = true;
       continue;
     }
-    if (ident && s == "PROCEDURE" && !IsTypePosition(t, k)) {
-      h = Heading{true, 0, {}};
+    if (x.IsHeading(k)) {
       declMarked = false;
       declHolder.clear();
-      if (Is(t, k + 1, "*") || Is(t, k + 1, "-") || Is(t, k + 1, "+") ||
-          Is(t, k + 1, "^")) {
-        ++k;
-      }
+      Heading h = ReadHeading(x, k);
+      if (h.name == kNone) continue;
+      if (h.marked) names.push_back({HeadingKey(x, h), t[h.name].line});
+      // A body is passed over up to the name after its END.
+      auto body = bodies.find(k);
+      k = body == bodies.end() ? h.name : body->second + 1;
+      continue;
+    }
+    if (sym && s == "[" && x.partner[k] != kNone) {
+      k = x.partner[k];
       continue;
     }
     if (sym && (s == "(" || s == "[" || s == "{")) {
       ++depth;
-      if (h.expectName && s == "(") {
-        h.expectName = false;
-        h.receiverDepth = depth;
-      }
       continue;
     }
     if (sym && (s == ")" || s == "]" || s == "}")) {
-      if (h.receiverDepth != 0 && depth == h.receiverDepth) {
-        h.receiverDepth = 0;
-        h.expectName = true;
-        procType = h.receiverType;
-      }
       if (depth > 0) --depth;
-      continue;
-    }
-    if (ident && h.receiverDepth != 0) {
-      if (s != "VAR") h.receiverType = s;
       continue;
     }
     if (ident && s == "RECORD") {
@@ -373,22 +541,18 @@ std::vector<Name> ExportedNames(const std::vector<Token>& t, const Unit& u) {
       }
       continue;
     }
-    if (!ident) {
-      h.expectName = false;
+    if (!ident || depth != level || !x.StartsDeclaration(k)) continue;
+    std::size_t mark = x.SkipFlag(k + 1);
+    if (!x.IsMark(mark)) continue;
+    std::size_t next = x.SkipFlag(mark + 1);
+    if (!(x.Is(next, "=") || x.Is(next, ":") || x.Is(next, ",") || x.Is(next, ";") ||
+          x.Is(next, "[") || x.TypeParameters(next))) {
       continue;
     }
-    bool procName = h.expectName;
-    std::string receiver = procName ? procType : std::string();
-    h.expectName = false;
-    procType.clear();
-    if (!IsMark(t, k + 1)) continue;
-    bool marked = procName || Is(t, k + 2, "=") || Is(t, k + 2, ":") ||
-                  Is(t, k + 2, ",") || Is(t, k + 2, ";") || Is(t, k + 2, "[");
-    if (!marked) continue;
     int line = t[k].line;
-    ++k;
+    k = mark;
     if (records.empty()) {
-      names.push_back({receiver.empty() ? s : receiver + "." + s, line});
+      names.push_back({s, line});
       declMarked = true;
       if (declHolder.empty()) declHolder = s;
     } else {
@@ -404,65 +568,52 @@ std::vector<Name> ExportedNames(const std::vector<Token>& t, const Unit& u) {
 // The names that the interface file declares, by the same keys: a name at
 // the start of a declaration or field list (after ";", a section keyword,
 // RECORD or its base type, or a "," behind such a name) followed by "=",
-// ":", ",", "-" or "*", and the name of each procedure heading.
-std::set<std::string> DeclaredNames(const std::vector<Token>& t, const Unit& u) {
+// ":", ",", a mark or type parameters (system flags passed over), and the
+// name of each procedure heading.
+std::set<std::string> DeclaredNames(const Text& x, const Unit& u) {
+  const std::vector<Token>& t = x.tokens;
   std::set<std::string> names;
   std::vector<Record> records;
   std::size_t depth = 0;
   std::string declHolder;
-  Heading h;
   bool inImport = false;
   bool atStart = true;
-  std::size_t baseDepth = 0;  // paren depth + 1 of a record's base type
-  std::string procType;
   for (std::size_t k = u.begin; k < u.end; ++k) {
     const std::string& s = t[k].text;
     bool sym = t[k].kind == Kind::kSymbol;
     bool ident = t[k].kind == Kind::kIdent;
     std::size_t level = records.empty() ? 0 : records.back().depth;
     if (inImport) {
-      if (Is(t, k, ";")) inImport = false;
+      if (x.Is(k, ";")) inImport = false;
       continue;
     }
     if (ident && s == "IMPORT") {
       inImport = true;
       continue;
     }
-    if (ident && s == "PROCEDURE" && !IsTypePosition(t, k)) {
-      h = Heading{true, 0, {}};
+    if (x.IsHeading(k)) {
       atStart = false;
-      while (Is(t, k + 1, "*") || Is(t, k + 1, "-") || Is(t, k + 1, "+") ||
-             Is(t, k + 1, "^")) {
-        ++k;
-      }
+      Heading h = ReadHeading(x, k);
+      if (h.name == kNone) continue;
+      names.insert(HeadingKey(x, h));
+      k = h.name;
+      continue;
+    }
+    if (sym && x.partner[k] != kNone &&
+        (s == "[" || (s == "(" && x.Is(x.Prev(k), "RECORD")))) {
+      // A system flag leaves the reader where it was; after a record's
+      // base type its first field list begins.
+      atStart = atStart || s == "(";
+      k = x.partner[k];
       continue;
     }
     if (sym && (s == "(" || s == "[" || s == "{")) {
       ++depth;
-      if (h.expectName && s == "(") {
-        h.expectName = false;
-        h.receiverDepth = depth;
-      } else if (k > 0 && Is(t, k - 1, "RECORD")) {
-        baseDepth = depth;
-      }
       atStart = false;
       continue;
     }
     if (sym && (s == ")" || s == "]" || s == "}")) {
-      if (h.receiverDepth != 0 && depth == h.receiverDepth) {
-        h.receiverDepth = 0;
-        h.expectName = true;
-        procType = h.receiverType;
-      }
-      if (baseDepth != 0 && depth == baseDepth) {
-        baseDepth = 0;
-        atStart = true;
-      }
       if (depth > 0) --depth;
-      continue;
-    }
-    if (ident && h.receiverDepth != 0) {
-      if (s != "VAR") h.receiverType = s;
       continue;
     }
     if (ident && s == "RECORD") {
@@ -493,21 +644,17 @@ std::set<std::string> DeclaredNames(const std::vector<Token>& t, const Unit& u) 
       atStart = true;
       continue;
     }
-    if (ident && h.expectName) {
-      names.insert(procType.empty() ? s : procType + "." + s);
-      h.expectName = false;
-      procType.clear();
-      continue;
-    }
-    h.expectName = false;
     if (ident && atStart && depth == level) {
-      std::size_t next = IsMark(t, k + 1) ? k + 2 : k + 1;
-      if (IsMark(t, k + 1) || Is(t, next, "=") || Is(t, next, ":") || Is(t, next, ",")) {
+      std::size_t mark = x.SkipFlag(k + 1);
+      bool marked = x.IsMark(mark);
+      std::size_t next = marked ? x.SkipFlag(mark + 1) : mark;
+      if (marked || x.Is(next, "=") || x.Is(next, ":") || x.Is(next, ",") ||
+          x.TypeParameters(next)) {
         std::string& holder = records.empty() ? declHolder : records.back().listHolder;
         if (holder.empty()) holder = s;
         names.insert(HolderKey(records, s));
-        atStart = Is(t, next, ",");
-        k = Is(t, next, ",") ? next : k;
+        atStart = x.Is(next, ",");
+        k = atStart ? next : k;
         continue;
       }
     }
@@ -599,7 +746,8 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> problems;
   Lexed src = Tokenise(source);
-  Unit mod = FindUnit(src.tokens, "MODULE");
+  const Text modText(std::move(src.tokens));
+  Unit mod = FindUnit(modText, "MODULE");
   if (!mod.found) {
     // tarnel writes nothing for a text without a module.
     if (!dfn.empty())
@@ -621,11 +769,12 @@ int main(int argc, char** argv) {
       problems.push_back("string not closed in the interface file (line " +
                          std::to_string(def.openString) + ")");
     }
-    Unit unit = FindUnit(def.tokens, "DEFINITION");
-    std::set<std::string> declared = DeclaredNames(def.tokens, unit);
+    const Text defText(std::move(def.tokens));
+    Unit unit = FindUnit(defText, "DEFINITION");
+    std::set<std::string> declared = DeclaredNames(defText, unit);
     std::set<std::string> seen;
-    for (const Name& n : ExportedNames(src.tokens, mod)) {
-      if (declared.count(n.key) != 0 || !seen.insert(n.key).second) continue;
+    for (const Name& n : ExportedNames(modText, mod)) {
+      if (declared.contains(n.key) || !seen.insert(n.key).second) continue;
       problems.push_back("missing " + n.key + " (line " + std::to_string(n.line) + ")");
     }
   }

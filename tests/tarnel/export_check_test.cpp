@@ -278,6 +278,357 @@ TEST(ExportCheck, OnlyRealExportsAreDemanded) {
   EXPECT_EQ(r.exitCode, 1);
 }
 
+// A module in one of today's dialects, the interface file that is complete
+// for it, and everything it exports as export_check names what is missing
+// from an interface file without declarations.
+struct Dialect {
+  const char* what;
+  std::string name;
+  std::vector<std::string> module;
+  std::vector<std::string> interface;
+  std::vector<std::string> exports;
+};
+
+const std::vector<Dialect>& Dialects() {
+  static const std::vector<Dialect> dialects = {
+      {"names with _, L and X numbers, pragmas",
+       "Dev_IO",
+       {
+           "MODULE Dev_IO;",
+           "<* Warnings := FALSE *>",
+           "CONST UART_FR* = 0FFFFFFFFL; mask_1b* = 1BH; Top* = 10FFFFX;",
+           "  <*IF Big THEN*> Buf_Len* = 4096; <*END*>",
+           "  <* Fake* = 1; (* *) *> after_pragma* = 2;",
+           "VAR count_2*: INTEGER;",
+           "END Dev_IO.",
+       },
+       {
+           "DEFINITION Dev_IO ;  (* 5 March 1993   9:7 *)",
+           "",
+           "CONST  ",
+           "           UART_FR = 0FFFFFFFFL;",
+           "           mask_1b = 1BH;",
+           "           Top = 10FFFFX;",
+           "           Buf_Len = 4096;",
+           "           after_pragma = 2;",
+           "           ",
+           "VAR  ",
+           "           count_2:INTEGER ;",
+           "           ",
+           "END Dev_IO.",
+       },
+       {"UART_FR (line 3)", "mask_1b (line 3)", "Top (line 3)", "Buf_Len (line 4)",
+        "after_pragma (line 5)", "count_2 (line 6)"}},
+      {"OOC module names, system flags",
+       "OOC:SSA:WriteC",
+       {
+           "MODULE OOC:SSA:WriteC [FOREIGN \"C\"; LINK FILE \"Out0.c\" END];",
+           "IMPORT IO:Channel, CS := Config:Section;",
+           "TYPE",
+           "  Writer* = POINTER [UNTRACED] TO WriterDesc;",
+           "  WriterDesc* = RECORD [ABSTRACT] (Channel.ObjectDesc)",
+           "    out-: Channel.Channel;",
+           "    desc[UNTRACED]: CS.Section;",
+           "    flags*[NO_COPY], mode[1]-: SET",
+           "  END;",
+           "VAR buf[NO_COPY]*: ARRAY [1] 16 OF CHAR;",
+           "PROCEDURE [C] Open*(name[NO_COPY]: ARRAY OF CHAR): Writer;",
+           "PROCEDURE (w: Writer) [ABSTRACT] Write*(a[NO_COPY]: ARRAY OF CHAR);",
+           "PROCEDURE (w: Writer) Close*;",
+           "  VAR x[UNTRACED]: Writer;",
+           "BEGIN x := w",
+           "END Close;",
+           "END OOC:SSA:WriteC.",
+       },
+       {
+           "DEFINITION OOC:SSA:WriteC ;  (* 5 March 1993   9:7 *)",
+           "",
+           "   IMPORT IO:Channel, CS := Config:Section;",
+           "",
+           "TYPE  ",
+           "           Writer = POINTER TO WriterDesc ;",
+           "           ",
+           "           WriterDesc = RECORD [ABSTRACT] (Channel.ObjectDesc)",
+           "                              out-:Channel.Channel ;",
+           "                              flags[NO_COPY],mode[1]-:SET",
+           "                        END ;",
+           "           ",
+           "VAR  ",
+           "           buf[NO_COPY]: ARRAY 16 OF CHAR ;",
+           "           ",
+           "PROCEDURE Open(name:ARRAY OF CHAR):Writer;",
+           "PROCEDURE (w:Writer) Write(a:ARRAY OF CHAR);",
+           "PROCEDURE (w:Writer) Close;",
+           "",
+           "END OOC:SSA:WriteC.",
+       },
+       {"Writer (line 4)", "WriterDesc (line 5)", "WriterDesc.out (line 6)",
+        "WriterDesc.flags (line 8)", "WriterDesc.mode (line 8)", "buf (line 10)",
+        "Open (line 11)", "Writer.Write (line 12)", "Writer.Close (line 13)"}},
+      {"OOC type parameters, RAISES, FOR IN, ...",
+       "Lists",
+       {
+           "MODULE Lists;",
+           "IMPORT G := Generic, Storable, IO;",
+           "TYPE",
+           "  List*(E: G.Object) = POINTER TO ListDesc(E);",
+           "  ListDesc*(E: G.Object) = RECORD (G.ObjectDesc)",
+           "    first-: Node(E);",
+           "    size*: LONGINT",
+           "  END;",
+           "  Node(E: G.Object) = POINTER TO RECORD next*: Node(E) END;",
+           "  Alias* = G.ArrayList(G.Object);",
+           "PROCEDURE (l: List(E)) Store* (w: Storable.Writer) RAISES IO.Error;",
+           "  VAR n: Node(E);",
+           "BEGIN",
+           "  FOR n IN l DO w.Write(n) END",
+           "END Store;",
+           "PROCEDURE (l: G.List(E)) Size*(): LONGINT;",
+           "BEGIN RETURN l.size",
+           "END Size;",
+           "PROCEDURE printf*(fmt: ARRAY OF CHAR; ...);",
+           "END Lists.",
+       },
+       {
+           "DEFINITION Lists ;  (* 5 March 1993   9:7 *)",
+           "",
+           "   IMPORT G := Generic, Storable, IO;",
+           "",
+           "TYPE  ",
+           "           List(E:G.Object) = POINTER TO ListDesc(E) ;",
+           "           ",
+           "           ListDesc(E:G.Object) = RECORD (G.ObjectDesc)",
+           "                                        first-:Node(E) ;",
+           "                                        size:LONGINT",
+           "                                  END ;",
+           "           ",
+           "           Alias = G.ArrayList(G.Object) ;",
+           "           ",
+           "PROCEDURE (l:List(E)) Store(w:Storable.Writer)RAISES IO.Error;",
+           "PROCEDURE (l:G.List(E)) Size():LONGINT;",
+           "PROCEDURE printf(fmt:ARRAY OF CHAR;...);",
+           "",
+           "END Lists.",
+       },
+       {"List (line 4)", "ListDesc (line 5)", "ListDesc.first (line 6)",
+        "ListDesc.size (line 7)", "Alias (line 10)", "List.Store (line 11)",
+        "List.Size (line 16)", "printf (line 19)"}},
+      {"Component Pascal",
+       "Views",
+       {
+           "MODULE Views;",
+           "TYPE",
+           "  Bitmap* = POINTER TO BitmapDesc;",
+           "  BitmapDesc* = EXTENSIBLE RECORD",
+           "    w*, h-: INTEGER;",
+           "    cache: LIMITED RECORD n*: INTEGER END",
+           "  END;",
+           "  Frame* = ABSTRACT RECORD END;",
+           "PROCEDURE Length*(IN s: ARRAY OF CHAR): INTEGER;",
+           "  VAR i: INTEGER;",
+           "BEGIN i := 0; WHILE s[i] # 0X DO INC(i) END; RETURN i",
+           "END Length;",
+           "PROCEDURE (b: Bitmap) Draw*(), NEW, ABSTRACT;",
+           "PROCEDURE (IN f: Frame) Resize*(OUT w: INTEGER), NEW, EXTENSIBLE;",
+           "BEGIN w := 0",
+           "END Resize;",
+           "PROCEDURE (b: Bitmap) Clear-(), NEW, EMPTY;",
+           "END Views.",
+       },
+       {
+           "DEFINITION Views ;  (* 5 March 1993   9:7 *)",
+           "",
+           "TYPE  ",
+           "           Bitmap = POINTER TO BitmapDesc ;",
+           "           ",
+           "           BitmapDesc = EXTENSIBLE RECORD",
+           "                                   w,h-:INTEGER ;",
+           "                                   ",
+           "                             END ;",
+           "           ",
+           "           Frame = ABSTRACT RECORD",
+           "                            ",
+           "                      END ;",
+           "           ",
+           "PROCEDURE Length(IN s:ARRAY OF CHAR):INTEGER;",
+           "PROCEDURE (b:Bitmap) Draw(), NEW, ABSTRACT;",
+           "PROCEDURE (IN f:Frame) Resize(OUT w:INTEGER), NEW, EXTENSIBLE;",
+           "PROCEDURE (b:Bitmap) Clear(), NEW, EMPTY;",
+           "",
+           "END Views.",
+       },
+       {"Bitmap (line 3)", "BitmapDesc (line 4)", "BitmapDesc.w (line 5)",
+        "BitmapDesc.h (line 5)", "Frame (line 8)", "Length (line 9)",
+        "Bitmap.Draw (line 13)", "Frame.Resize (line 14)", "Bitmap.Clear (line 17)"}},
+      {"Oberon-07 for microcontrollers",
+       "Board",
+       {
+           "MODULE Board;",
+           "IMPORT M := msp430g2553, SYSTEM;",
+           "CONST Mask* = 0FFFFL;",
+           "TYPE Callback* = PROCEDURE {4..15} (data: CHAR): BOOLEAN;",
+           "VAR x*: INTEGER*; v!: SET; ticks-: INTEGER-; p: PROCEDURE {4} (c: CHAR*);",
+           "PROCEDURE F*(c: CHAR*; VAR b: SET-): BOOLEAN;",
+           "  VAR S!: SET; w!, z!: INTEGER;",
+           "BEGIN RETURN c = 0X",
+           "END F;",
+           "PROCEDURE* i0[0];",
+           "BEGIN INC(ticks)",
+           "END i0;",
+           "PROCEDURE* (M.ADC10_VECTOR) ADC10_ISR;",
+           "  VAR t!: INTEGER;",
+           "BEGIN ticks := 0",
+           "END ADC10_ISR;",
+           "PROCEDURE* (M.WDT_VECTOR) {15} Watchdog*;",
+           "BEGIN",
+           "END Watchdog;",
+           "PROCEDURE {4..15} Send*(d: BYTE*);",
+           "BEGIN",
+           "END Send;",
+           "PROCEDURE^3 Reset*;",
+           "BEGIN",
+           "END Reset;",
+           "END Board.",
+       },
+       {
+           "DEFINITION Board ;  (* 5 March 1993   9:7 *)",
+           "",
+           "   IMPORT M := msp430g2553, SYSTEM;",
+           "",
+           "CONST  ",
+           "           Mask = 0FFFFL;",
+           "           ",
+           "TYPE  ",
+           "           Callback = PROCEDURE {4..15} (data:CHAR):BOOLEAN ;",
+           "           ",
+           "VAR  ",
+           "           x:INTEGER* ;",
+           "           v:SET ;",
+           "           ticks-:INTEGER- ;",
+           "           ",
+           "PROCEDURE F(c:CHAR*;VAR b:SET-):BOOLEAN;",
+           "PROCEDURE* (M.WDT_VECTOR) {15} Watchdog;",
+           "PROCEDURE {4..15} Send(d:BYTE*);",
+           "PROCEDURE^3 Reset;",
+           "",
+           "END Board.",
+       },
+       {"Mask (line 3)", "Callback (line 4)", "x (line 5)", "v (line 5)",
+        "ticks (line 5)", "F (line 6)", "Watchdog (line 17)", "Send (line 20)",
+        "Reset (line 23)"}},
+      {"code procedures with locals, and without code",
+       "Low",
+       {
+           "MODULE Low;",
+           "IMPORT SYSTEM;",
+           "PROCEDURE- RetVal*(): BOOLEAN;",
+           "PROCEDURE- Halt*(code: INTEGER) \"exit(code)\";",
+           "PROCEDURE Swap*(VAR a, b: LONGINT);",
+           "  CONST n = 4;",
+           "  VAR t: LONGINT;",
+           "CODE {SYSTEM.i386}",
+           "  MOV EAX, a[EBP]  ; t*: n, u-, END",
+           "END Swap;",
+           "VAR after*: INTEGER;",
+           "PROCEDURE- Last*;",
+           "END Low.",
+       },
+       {
+           "DEFINITION Low ;  (* 5 March 1993   9:7 *)",
+           "",
+           "   IMPORT SYSTEM;",
+           "",
+           "VAR  ",
+           "           after:INTEGER ;",
+           "           ",
+           "PROCEDURE RetVal():BOOLEAN;",
+           "PROCEDURE Halt(code:INTEGER);",
+           "PROCEDURE Swap(VAR a,b:LONGINT);",
+           "PROCEDURE Last;",
+           "",
+           "END Low.",
+       },
+       {"RetVal (line 3)", "Halt (line 4)", "Swap (line 5)", "after (line 11)",
+        "Last (line 12)"}},
+  };
+  return dialects;
+}
+
+// Each module passes with its complete interface file, and against one
+// without declarations every export, and nothing else, is missing.
+TEST(ExportCheck, TodaysDialectsAreReadExactly) {
+  for (const Dialect& d : Dialects()) {
+    SCOPED_TRACE(d.what);
+    TempDir dir;
+    std::string module = Join(d.module, "\n");
+    Result r = Check(dir, module, Join(d.interface, "\r\n"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.exitCode, 0);
+
+    r = Check(dir, module,
+              Join({"DEFINITION " + d.name + " ;", "", "END " + d.name + "."}, "\r\n"));
+    std::string expected;
+    for (const std::string& name : d.exports)
+      expected += "Shapes.Mod: missing " + name + "\n";
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.exitCode, 1);
+  }
+}
+
+// An interface file of one of the modules above, made wrong in one place.
+struct DialectFault {
+  const char* what;
+  std::size_t dialect;
+  Edit edit;
+  std::string expected;
+};
+
+TEST(ExportCheck, WrongInterfacesOfTodaysDialectsAreCaught) {
+  const std::vector<DialectFault> faults = {
+      {"a method with type arguments left out",
+       2,
+       {"PROCEDURE (l:G.List(E)) Size():LONGINT;", {}},
+       "Shapes.Mod: missing List.Size (line 16)\n"},
+      {"a type with type parameters as a plain name",
+       2,
+       {"           Alias = G.ArrayList(G.Object) ;", {"           Alias ;"}},
+       "Shapes.Mod: missing Alias (line 10)\n"},
+      {"an interrupt handler's vector taken for a receiver",
+       4,
+       {"PROCEDURE* (M.WDT_VECTOR) {15} Watchdog;", {"PROCEDURE (m:M) Watchdog;"}},
+       "Shapes.Mod: missing Watchdog (line 17)\n"},
+      {"a field of an extensible record left out",
+       3,
+       {"                                   w,h-:INTEGER ;",
+        {"                                   h-:INTEGER ;"}},
+       "Shapes.Mod: missing BitmapDesc.w (line 5)\n"},
+      {"the closing line with the last part of the name only",
+       1,
+       {"END OOC:SSA:WriteC.", {"END WriteC."}},
+       "Shapes.Mod: interface file does not end with \"END OOC:SSA:WriteC.\" and CR "
+       "LF\n"},
+      {"the heading with the first part of the name only",
+       1,
+       {"DEFINITION OOC:SSA:WriteC ;  (* 5 March 1993   9:7 *)", {"DEFINITION OOC ;"}},
+       "Shapes.Mod: interface file does not start with \"DEFINITION OOC:SSA:WriteC \"\n"},
+  };
+  for (const DialectFault& f : faults) {
+    SCOPED_TRACE(f.what);
+    std::vector<std::string> lines;
+    for (const std::string& line : Dialects()[f.dialect].interface) {
+      if (line != f.edit.from) {
+        lines.push_back(line);
+      } else {
+        lines.insert(lines.end(), f.edit.to.begin(), f.edit.to.end());
+      }
+    }
+    TempDir dir;
+    Result r = Check(dir, Join(Dialects()[f.dialect].module, "\n"), Join(lines, "\r\n"));
+    EXPECT_EQ(r.out, f.expected);
+    EXPECT_EQ(r.exitCode, 1);
+  }
+}
+
 TEST(ExportCheck, LineEndsOtherThanCrLfAreCaught) {
   TempDir dir;
   Result r = Check(dir, PlainModule(), Join(Interface(), "\n"));
