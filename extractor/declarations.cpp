@@ -35,13 +35,35 @@ void PassEmpty() {
   while (Scan::sym == Scan::semicolon) Scan::NextSymbol();
 }
 
+// Whether the word CODE that stands where a declaration may start begins
+// a procedure's body of assembler instead (Native Oberon, Oberon System 3:
+// local declarations, then CODE): a name being declared is followed by
+// ":", ",", "=" or a mark. The blanks before that character are passed
+// over here, as the next symbol would pass them.
+bool CodeBodyStarts() {
+  if (level == 0 || !IsWord("CODE")) return false;
+  while (Scan::ch != '\0' && static_cast<unsigned char>(Scan::ch) <= ' ') Scan::NextChar();
+  switch (Scan::ch) {
+    case ':':
+    case ',':
+    case '=':
+    case '*':
+    case '-':
+    case '!':
+    case '[':
+      return false;
+    default:
+      return true;
+  }
+}
+
 // ConstDeclaration = identdef "=" ConstExpression ";"
 // The value is copied as raw source text, up to the ';'.
 void ConstDec() {
   bool first = true;
   for (;;) {
     PassEmpty();
-    if (Scan::sym != Scan::ident) break;
+    if (Scan::sym != Scan::ident || CodeBodyStarts()) break;
     Scan::Position n = 0;
     identdef(n);
     writing = Scan::exported;
@@ -52,6 +74,7 @@ void ConstDec() {
       // right after the '=' is copied from its first character.
       Scan::NextChar();
     }
+    const Scan::Mark value = Scan::MarkHere();
     Text dest{};
     if (writing) {
       if (first) {
@@ -67,19 +90,45 @@ void ConstDec() {
     } else {
       CopyText(';', dest);
     }
+    // The value copied is read again as symbols: it must be one
+    // expression. After a report the copy alone goes on, as before it; a
+    // value with pragmas in it may hold the branches of a condition, and
+    // is copied but not checked.
+    if (!errorSeen) {
+      Scan::Rewind(value);
+      std::int32_t pragmas = Scan::pragmas;
+      Scan::NextSymbol();
+      bool wrote = writing;
+      writing = false;
+      operandMissing = false;
+      expression();
+      writing = wrote;
+      if (Scan::pragmas != pragmas) {
+        while (Scan::sym != Scan::semicolon && Scan::sym != Scan::eof) Scan::NextSymbol();
+      } else if (operandMissing || Scan::sym != Scan::semicolon) {
+        Error("ConstDec:expression");
+        return;
+      }
+    }
     Scan::NextSymbol();
   }
 }
 
-// TypeDeclaration = identdef "=" type ";"
+// TypeParameters = "(" ident {"," ident} ":" TypeName {";" ...} ")", OOC's
+// parameters of a type, "(E:G.Object)", added to text.
+void AddTypeParameters(std::span<char> text);
+
+// TypeDeclaration = identdef [TypeParameters] "=" type ";"
 void TypeDec() {
   bool first = true;
   for (;;) {
     PassEmpty();
-    if (Scan::sym != Scan::ident) break;
+    if (Scan::sym != Scan::ident || CodeBodyStarts()) break;
     Scan::Position n = 0;
     identdef(n);
     writing = Scan::exported;
+    Text parameters{};
+    if (Scan::sym == Scan::lparen) AddTypeParameters(parameters);
     if (Scan::sym != Scan::eql) {
       Error("TypeDec:eq");
     } else {
@@ -91,6 +140,7 @@ void TypeDec() {
         Header("TYPE  ");
       }
       WriteDeclared(n);
+      LIO::WriteString(out, parameters.data());
       LIO::WriteString(out, " = ");
     }
     type();
@@ -102,14 +152,14 @@ void TypeDec() {
   }
 }
 
-// VariableDeclaration = IdentList ":" type ";"
+// VariableDeclaration = IdentList ":" type ["*" | "-"] ";"
 void VarDecl() {
   PassEmpty();
   if (level == 0 && Scan::sym == Scan::ident) Header("VAR  ");
   bool any = false;
   for (;;) {
     PassEmpty();
-    if (Scan::sym != Scan::ident) break;
+    if (Scan::sym != Scan::ident || CodeBodyStarts()) break;
     IdentList(true, writing);
     any = any || writing;
     if (Scan::sym != Scan::colon) {
@@ -120,6 +170,7 @@ void VarDecl() {
       Scan::NextSymbol();
     }
     type();
+    TypeMark();
     Chksym(Scan::semicolon);
     if (writing) {
       LIO::WriteString(out, " ;");
@@ -129,53 +180,111 @@ void VarDecl() {
   if (any) LIO::WriteLn(out);
 }
 
-// The receiver of a type-bound procedure as it is written, "(VAR r:T)";
-// empty for a procedure without one. It is read before the name that
-// decides whether it is written, and written right after that name is read.
-std::array<char, 2 * kTextSize + 8> receiver{};
-std::size_t receiverLength = 0;
+// What stands between PROCEDURE and a heading's name, as it is written:
+// the receiver of a type-bound procedure "(VAR r:T)", an interrupt
+// handler's vector "(M.V)", system flags and register sets. It is read
+// before the name that decides whether it is written, and written right
+// after that name is read.
+Text prefix{};
 
-void AddToReceiver(std::string_view s) {
-  std::size_t n = std::min(s.size(), receiver.size() - receiverLength);
-  std::copy_n(s.data(), n, receiver.data() + receiverLength);
-  receiverLength += n;
-}
-
-void AddNameToReceiver() {
+void AddName(std::span<char> text) {
   Text name{};
   Scan::CopyName(Scan::namePos, name);
-  AddToReceiver(name.data());
+  AddText(text, name.data());
 }
 
-// Receiver = "(" [VAR] ident ":" ident ")", read without an echo.
-void Receiver() {
-  Scan::NextSymbol();
-  AddToReceiver("(");
-  if (Scan::sym == Scan::var) {
-    AddToReceiver("VAR ");
+// The text of a TypeName, "ArrayList(E)", added to text.
+void AddTypeName(std::span<char> text) {
+  Nesting nest("TypeName:too deep");
+  if (nest.refused()) return;
+  if (Scan::sym == Scan::ident) AddName(text);
+  Chksym(Scan::ident);
+  if (Scan::sym == Scan::period) {
     Scan::NextSymbol();
+    AddText(text, ".");
+    if (Scan::sym == Scan::ident) AddName(text);
+    Chksym(Scan::ident);
   }
-  if (Scan::sym == Scan::ident) AddNameToReceiver();
-  Chksym(Scan::ident);
-  AddToReceiver(":");
-  Chksym(Scan::colon);
-  if (Scan::sym == Scan::ident) AddNameToReceiver();
-  Chksym(Scan::ident);
-  AddToReceiver(")");
+  if (Scan::sym != Scan::lparen) return;
+  Scan::NextSymbol();
+  AddText(text, "(");
+  for (;;) {
+    AddTypeName(text);
+    if (Scan::sym != Scan::comma) break;
+    Scan::NextSymbol();
+    AddText(text, ",");
+  }
+  AddText(text, ")");
   Chksym(Scan::rparen);
 }
 
-// The heading's name and its written start. A forward declaration writes
-// nothing: the full declaration gives the heading.
-void HeadingName(bool forward) {
-  Scan::Position n = 0;
+void AddTypeParameters(std::span<char> text) {
+  Scan::NextSymbol();
+  AddText(text, "(");
+  for (;;) {
+    if (Scan::sym == Scan::ident) AddName(text);
+    Chksym(Scan::ident);
+    if (Scan::sym == Scan::comma) {
+      Scan::NextSymbol();
+      AddText(text, ",");
+      continue;
+    }
+    AddText(text, ":");
+    Chksym(Scan::colon);
+    AddTypeName(text);
+    if (Scan::sym != Scan::semicolon) break;
+    Scan::NextSymbol();
+    AddText(text, ";");
+  }
+  AddText(text, ")");
+  Chksym(Scan::rparen);
+}
+
+// Receiver = "(" [VAR | IN] ident ":" TypeName ")", read without an echo.
+void Receiver() {
+  Scan::NextSymbol();
+  AddText(prefix, "(");
+  if (Scan::sym == Scan::var) {
+    AddText(prefix, "VAR ");
+    Scan::NextSymbol();
+  } else if (Scan::sym == Scan::in) {
+    AddText(prefix, "IN ");
+    Scan::NextSymbol();
+  }
+  if (Scan::sym == Scan::ident) AddName(prefix);
+  Chksym(Scan::ident);
+  AddText(prefix, ":");
+  Chksym(Scan::colon);
+  AddTypeName(prefix);
+  AddText(prefix, ")");
+  Chksym(Scan::rparen);
+}
+
+// The vector number of an interrupt handler, "(M.ADC10_VECTOR)", after
+// PROCEDURE and its mark, as it stands.
+void Vector() {
+  bool saved = writing;
+  writing = false;
+  Text text{};
+  CopyText(')', text);
+  writing = saved;
+  AddText(prefix, "(");
+  AddText(prefix, text.data());
+  AddText(prefix, ")");
+  Scan::NextSymbol();
+}
+
+// The heading's name and its written start; the name's position goes to
+// n. A forward declaration writes nothing: the full declaration gives the
+// heading.
+void HeadingName(bool forward, Scan::Position& n) {
   identdef(n);
   writing = Scan::exported && !forward;
   if (writing) {
     LIO::WriteLn(out);
     LIO::WriteString(out, "PROCEDURE ");
-    if (receiverLength > 0) {
-      LIO::WriteString(out, std::string_view(receiver.data(), receiverLength));
+    if (prefix[0] != '\0') {
+      LIO::WriteString(out, prefix.data());
       LIO::WriteChar(out, ' ');
     }
     WriteDeclared(n);
@@ -183,13 +292,21 @@ void HeadingName(bool forward) {
 }
 
 // ProcedureBody = DeclarationSequence [BEGIN StatementSequence | CODE assembler]
-//                 [RETURN expression] END ident, after the heading.
-void Body() {
+//                 [RETURN expression] END ident, after the heading; the
+// name after END must be the procedure's own, kept at name.
+void BodyAfterHeading(Scan::Position name);
+
+void Body(Scan::Position name) {
   if (Scan::sym == Scan::semicolon) {
     EchoCh(';');
   } else {
     Error("DecSeq:semi");
   }
+  BodyAfterHeading(name);
+}
+
+// The body after the heading's ";".
+void BodyAfterHeading(Scan::Position name) {
   writing = false;
   ++level;
   DecSeq();
@@ -204,45 +321,148 @@ void Body() {
   }
   --level;
   Chksym(Scan::end);
-  Chksym(Scan::ident);
+  if (Scan::sym != Scan::ident) {
+    Chksym(Scan::ident);
+  } else if (!IsName(name)) {
+    Error("Body:name");
+  } else {
+    Scan::NextSymbol();
+  }
 }
 
-// ProcedureDeclaration = PROCEDURE [mark] [Receiver] identdef [FormalParameters]
-//                        (";" ProcedureBody | code) ";"
+// The attributes of a method after its heading (Component Pascal),
+// ", NEW, ABSTRACT", written. True when one of them says that the method
+// has no body (ABSTRACT, EMPTY).
+bool MethodAttributes() {
+  bool bodiless = false;
+  while (Scan::sym == Scan::comma) {
+    EchoStr(", ");
+    bodiless = bodiless || IsWord("ABSTRACT") || IsWord("EMPTY");
+    if (Scan::sym == Scan::ident && writing) WriteId(Scan::namePos);
+    Chksym(Scan::ident);
+  }
+  return bodiless;
+}
+
+// ProcedureDeclaration = PROCEDURE [mark] [Receiver | "(" vector ")"]
+//     {SystemFlags | registers} identdef [FormalParameters] [RAISES …]
+//     {"," attribute} (";" ProcedureBody | code) ";"
 // ForwardDeclaration = PROCEDURE "^" [Receiver] identdef [FormalParameters] ";"
 // A mark "*", "-" or "+" right after PROCEDURE (interrupt and code
-// procedures) is not written. A code procedure's heading is followed by
-// its code (numbers, or a string) instead of a body.
+// procedures), or "^" with a number, is not written; after a mark a
+// parenthesis holds an interrupt handler's vector. A code procedure's
+// heading is followed by its code (numbers, or a string) instead of a
+// body; one marked "-" may have no code at all. The abstract and empty
+// methods of Component Pascal and the procedures of an interface module
+// have no body either.
 void ProcDecl() {
   Scan::NextSymbol();
   bool forward = Scan::sym == Scan::arrow;
-  if (forward || Scan::sym == Scan::times || Scan::sym == Scan::minus ||
-      Scan::sym == Scan::plus) {
+  bool code = Scan::sym == Scan::minus;
+  bool marked = forward || code || Scan::sym == Scan::times || Scan::sym == Scan::plus;
+  if (marked) Scan::NextSymbol();
+  if (forward && Scan::sym == Scan::number) {
+    forward = false;  // PROCEDURE^n
     Scan::NextSymbol();
   }
-  receiverLength = 0;
-  if (Scan::sym == Scan::lparen) Receiver();
-  HeadingName(forward);
+  prefix[0] = '\0';
+  if (Scan::sym == Scan::lparen) {
+    if (marked && !forward) {
+      Vector();
+    } else {
+      Receiver();
+    }
+  }
+  Text marks{};
+  ProcedureMarks(marks);
+  if (marks[0] != '\0') {
+    if (prefix[0] != '\0') AddText(prefix, " ");
+    AddText(prefix, marks.data());
+  }
+  // The procedures of an interface module have no body.
+  bool bodiless = foreign;
+  Scan::Position name = 0;
+  HeadingName(forward, name);
   if (Scan::sym == Scan::lparen) {
     EchoCh('(');
     FormalParms();
   }
+  Raises();
+  bodiless = MethodAttributes() || bodiless;
   if (!forward) {
     if (Scan::sym == Scan::number || Scan::sym == Scan::string) {
       SkipTo(Scan::semicolon);
       if (writing && Scan::sym == Scan::semicolon) LIO::WriteChar(out, ';');
       writing = false;
+    } else if (bodiless && Scan::sym == Scan::semicolon) {
+      if (writing) LIO::WriteChar(out, ';');
+      writing = false;
+      Scan::NextSymbol();
+      return;
+    } else if (code && Scan::sym == Scan::semicolon) {
+      // A code procedure without code is followed by the next procedure,
+      // or by the module's END; an inline procedure (Active Oberon) by its
+      // declarations or body.
+      EchoCh(';');
+      if (Scan::sym == Scan::procedure || Scan::sym == Scan::end || Scan::sym == Scan::eof) {
+        writing = false;
+        return;
+      }
+      BodyAfterHeading(name);
     } else {
-      Body();
+      Body(name);
     }
   }
   Chksym(Scan::semicolon);
+}
+
+// Whether the symbol after TRY begins a statement (or ends an empty
+// sequence), so that TRY is OOC's word and no name being assigned or called.
+bool StartsStatement() {
+  switch (Scan::sym) {
+    case Scan::becomes:
+    case Scan::lparen:
+    case Scan::period:
+    case Scan::lbrak:
+    case Scan::arrow:
+    case Scan::semicolon:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The TRY statements open around the statement being read: inside one,
+// CATCH ends a statement sequence.
+int tries = 0;
+
+// OOC: TRY StatSeq {CATCH qualident [":"] StatSeq} END, after TRY.
+void TryStatement() {
+  ++tries;
+  StatSeq();
+  while (IsWord("CATCH")) {
+    Scan::NextSymbol();
+    qualident();
+    if (Scan::sym == Scan::colon) Scan::NextSymbol();
+    StatSeq();
+  }
+  --tries;
+  Chksym(Scan::end);
 }
 
 // FOR ident ":=" expression TO expression [BY expression] DO StatSeq END,
 // from the control variable on. BY is a name in the original language.
 void ForStatement() {
   Scan::NextSymbol();
+  if (Scan::sym == Scan::in) {
+    // OOC: FOR ident IN expression DO StatSeq END
+    Scan::NextSymbol();
+    expression();
+    Chksym(Scan::do_);
+    StatSeq();
+    Chksym(Scan::end);
+    return;
+  }
   Chksym(Scan::becomes);
   expression();
   Chksym(Scan::to);
@@ -276,7 +496,7 @@ void Arms(bool guards) {
       }
       qualident();
       Chksym(Scan::colon);
-      qualident();
+      TypeName();
       Chksym(Scan::do_);
     } else {
       SkipTo(Scan::colon);
@@ -403,6 +623,14 @@ void StatSeq() {
           Scan::NextSymbol();
           if (Scan::sym == Scan::ident) {
             ForStatement();
+            break;
+          }
+        } else if (tries > 0 && IsWord("CATCH")) {
+          return;
+        } else if (IsWord("TRY")) {
+          Scan::NextSymbol();
+          if (StartsStatement()) {
+            TryStatement();
             break;
           }
         } else {

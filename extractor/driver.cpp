@@ -17,6 +17,8 @@ std::int16_t level = 0;
 bool errorSeen = false;
 bool writing = false;
 bool readOnly = false;
+bool foreign = false;
+Text nameFlags{};
 
 namespace {
 
@@ -270,22 +272,73 @@ bool ReadModule() {
   if (Scan::sym != Scan::module) return false;
   Scan::NextSymbol();
   if (Scan::sym == Scan::times) Scan::NextSymbol();  // MODULE* Name (Oberon-07)
+  foreign = false;
+  if (Scan::sym == Scan::lbrak) ModuleFlags();
   return Module();
 }
 
-// Module = MODULE ident ";" [ImportList] DeclarationSequence ...
+// The module's own flags, not written; FOREIGN or INTERFACE among them (in
+// capitals or not) make it an interface to code in another language, whose
+// procedures have no bodies.
+void ModuleFlags() {
+  Text flags{};
+  ReadFlags(flags);
+  std::string text = flags.data();
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  foreign = foreign || text.find("FOREIGN") != std::string::npos ||
+            text.find("INTERFACE") != std::string::npos;
+}
+
+namespace {
+
+// The parts of the module's name, "OOC:SSA:WriteC" as OOC, OOC and SSA
+// and WriteC; most names have one.
+constexpr std::size_t kMaxNameParts = 16;
+std::array<Scan::Position, kMaxNameParts> moduleName{};
+std::size_t moduleNameParts = 0;
+
+void WriteModuleName() {
+  for (std::size_t i = 0; i < moduleNameParts; ++i) {
+    if (i > 0) LIO::WriteChar(out, ':');
+    WriteId(moduleName[i]);
+  }
+}
+
+}  // namespace
+
+bool IsName(Scan::Position position) {
+  Text name{};
+  Scan::CopyName(position, name);
+  return Scan::sym == Scan::ident && Scan::NameIs(Scan::namePos, name.data());
+}
+
+// Module = MODULE ModuleName [SystemFlags] ";" [ImportList] DeclarationSequence
+//          [BEGIN StatementSequence] END ModuleName "."
+// ModuleName = ident {":" ident}
 bool Module() {
   if (Scan::sym != Scan::ident) return false;
   writing = true;
-  Scan::KeepName();
-  Scan::Position name = Scan::namePos;
+  moduleNameParts = 0;
+  for (;;) {
+    Scan::KeepName();
+    if (moduleNameParts < kMaxNameParts) moduleName[moduleNameParts++] = Scan::namePos;
+    Scan::NextSymbol();
+    if (Scan::sym != Scan::colon) break;
+    Scan::NextSymbol();
+    if (Scan::sym != Scan::ident) {
+      Error("Module:name");
+      break;
+    }
+  }
   LIO::WriteString(out, "DEFINITION ");
-  WriteId(name);
+  WriteModuleName();
   LIO::WriteString(out, " ;  (* ");
   DateStamp();
   LIO::WriteString(out, " *)");
   EmptyLine();
-  Scan::NextSymbol();
+  if (Scan::sym == Scan::lbrak) ModuleFlags();
   Chksym(Scan::semicolon);
   if (Scan::sym == Scan::import) {
     Scan::NextSymbol();
@@ -297,15 +350,37 @@ bool Module() {
   // other symbol some declaration was not read, and the interface would
   // lack it without a word.
   if (Scan::sym != Scan::begin && Scan::sym != Scan::end) Error("DecSeq:not ended");
+  writing = false;
+  if (Scan::sym == Scan::begin) {
+    Scan::NextSymbol();
+    StatSeq();
+  }
+  ModuleEnd();
+  writing = true;
   EmptyLine();
   LIO::WriteString(out, "END ");
-  WriteId(name);
+  WriteModuleName();
   LIO::WriteString(out, ".");
   LIO::WriteLn(out);
   return true;
 }
 
-// ImportList = IMPORT import {"," import} ";"   import = ident [":=" ident]
+// END ModuleName ".": the module's own name, and its period.
+void ModuleEnd() {
+  Chksym(Scan::end);
+  for (std::size_t i = 0; i < moduleNameParts && Scan::sym != Scan::eof; ++i) {
+    if (i > 0) Chksym(Scan::colon);
+    if (!IsName(moduleName[i])) {
+      Error("Module:name");
+      return;
+    }
+    Scan::NextSymbol();
+  }
+  if (Scan::sym != Scan::period) Error("Module:period");
+}
+
+// ImportList = IMPORT import {"," import} ";"
+// import = ModuleName [":=" ModuleName], written as it stands.
 void ImportList() {
   writing = true;
   LIO::WriteString(out, "   IMPORT ");
@@ -314,17 +389,28 @@ void ImportList() {
     identdef(n);
     WriteId(n);
     if (Scan::exported) LIO::WriteString(out, " * ");
+    NameParts();
     if (Scan::sym == Scan::becomes) {
       Scan::NextSymbol();
       LIO::WriteString(out, " := ");
+      if (Scan::sym == Scan::ident) WriteId(Scan::namePos);
       Chksym(Scan::ident);
-      WriteId(Scan::namePos);
+      NameParts();
     }
     if (Scan::sym == Scan::comma) {
       EchoStr(", ");
     } else if (Scan::sym == Scan::semicolon) {
       EchoCh(';');
     }
+  }
+}
+
+// The parts of a module's name after its first: {":" ident}.
+void NameParts() {
+  while (Scan::sym == Scan::colon) {
+    EchoCh(':');
+    if (Scan::sym == Scan::ident) WriteId(Scan::namePos);
+    Chksym(Scan::ident);
   }
 }
 
@@ -351,6 +437,38 @@ void WriteId(Scan::Position position) {
 void WriteDeclared(Scan::Position position) {
   WriteId(position);
   if (readOnly) LIO::WriteChar(out, '-');
+  LIO::WriteString(out, nameFlags.data());
+}
+
+void AddText(std::span<char> s, std::string_view part) {
+  if (s.empty()) return;
+  std::size_t n = strnlen(s.data(), s.size());
+  if (n == s.size()) n = s.size() - 1;
+  for (char c : part) {
+    if (n + 1 >= s.size() || c == '\0') break;
+    s[n++] = c;
+  }
+  s[n] = '\0';
+}
+
+// SystemFlags = "[" {symbol} "]", as text: "[UNTRACED]" appended to flags
+// (cut where it is full). The symbols after it are read on.
+void ReadFlags(std::span<char> flags) {
+  bool saved = writing;
+  writing = false;  // CopyText writes nothing then
+  Text text{};
+  CopyText(']', text);
+  writing = saved;
+  AddText(flags, "[");
+  AddText(flags, text.data());
+  AddText(flags, "]");
+  Scan::NextSymbol();
+}
+
+void SystemFlags(bool write) {
+  Text flags{};
+  ReadFlags(flags);
+  if (write && writing) LIO::WriteString(out, flags.data());
 }
 
 void EmptyLine() {
@@ -358,11 +476,15 @@ void EmptyLine() {
   LIO::WriteLn(out);
 }
 
-// identdef = ident ["*" | "-"]
-// The mark "-" exports read-only (Oberon-2); readOnly tells which one it was.
+// identdef = ident [SystemFlags] ["*" | "-" | "!"] [SystemFlags]
+// The mark "-" exports read-only (Oberon-2); readOnly tells which one it
+// was. "!" exports too (Oberon-07 for microcontrollers), and on a local
+// name marks it for the compiler alone. The flags are written after the
+// name (nameFlags).
 void identdef(Scan::Position& n) {
   n = 0;
   readOnly = false;
+  nameFlags[0] = '\0';
   if (Scan::sym != Scan::ident) {
     Error("identdef");
     return;
@@ -370,15 +492,22 @@ void identdef(Scan::Position& n) {
   n = Scan::namePos;
   Scan::KeepName();
   Scan::NextSymbol();
-  if (Scan::sym == Scan::times || Scan::sym == Scan::minus) {
+  if (Scan::sym == Scan::lbrak) ReadFlags(nameFlags);
+  bool marked = false;
+  bool bang = Scan::sym == Scan::null && Scan::NullChar() == '!';
+  if (Scan::sym == Scan::times || Scan::sym == Scan::minus || bang) {
     if (level == 0) {
       readOnly = Scan::sym == Scan::minus;
+      marked = true;
       Scan::NextSymbol();
-      Scan::exported = true;
+    } else if (bang) {
+      Scan::NextSymbol();
     } else {
       Error("identdef:wrong level");
     }
   }
+  if (Scan::sym == Scan::lbrak) ReadFlags(nameFlags);
+  if (marked) Scan::exported = true;
 }
 
 // IdentList = identdef {"," identdef}; the marked names are written when wr.
@@ -401,9 +530,9 @@ void IdentList(bool wr, bool& any) {
 }
 
 // Copies the source characters from ch up to stop, and passes stop. A stop
-// inside a string (in double or single quotes) or a comment does not end
-// the copy; comments nest, and a quote inside one opens nothing, as for the
-// scanner. A text longer than dest goes out in pieces: whenever dest is
+// inside a string (in double or single quotes), a comment or a pragma does
+// not end the copy; comments nest, and a quote inside one opens nothing, as
+// for the scanner. A text longer than dest goes out in pieces: whenever dest is
 // full its characters are written to out (when writing) and the copy
 // starts again at dest's beginning, so that the caller's final write of
 // dest completes the text.
@@ -442,6 +571,20 @@ void CopyText(char stop, std::span<char, kTextSize> dest) {
       store(')');
       Scan::NextChar();
       --depth;
+    } else if (depth == 0 && c == '<' && Scan::ch == '*') {
+      // A pragma, copied whole: it does not nest and ends at "*>".
+      store('*');
+      Scan::NextChar();
+      char p = '\0';
+      while (Scan::ch != '\0' && (p != '*' || Scan::ch != '>')) {
+        p = Scan::ch;
+        store(p);
+        Scan::NextChar();
+      }
+      if (Scan::ch != '\0') {
+        store('>');
+        Scan::NextChar();
+      }
     }
     c = Scan::ch;
   }

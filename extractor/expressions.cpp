@@ -6,6 +6,8 @@
 
 namespace Tarnel {
 
+bool operandMissing = false;
+
 // qualident = [ident "."] ident
 void qualident() {
   if (Scan::sym != Scan::ident) {
@@ -14,6 +16,10 @@ void qualident() {
   }
   if (writing) WriteId(Scan::namePos);
   Scan::NextSymbol();
+  QualidentAfterName();
+}
+
+void QualidentAfterName() {
   if (Scan::sym == Scan::period) {
     EchoCh('.');
     if (Scan::sym != Scan::ident) {
@@ -205,7 +211,11 @@ void factor() {
   if (nest.refused()) return;
   switch (Scan::sym) {
     case Scan::number:
-      if (writing) {
+      if (writing && Scan::numberAsText) {
+        Text number{};
+        Scan::CopyNumber(number);
+        LIO::WriteString(out, number.data());
+      } else if (writing) {
         if (Scan::radix == 16) {
           LIO::WriteHex(out, Scan::longVal);
         } else {
@@ -238,6 +248,7 @@ void factor() {
       factor();
       break;
     default:
+      operandMissing = true;
       break;
   }
 }

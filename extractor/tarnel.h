@@ -40,6 +40,12 @@ extern std::array<char, 64> reportLabel;
 inline constexpr std::size_t kTextSize = 256;
 using Text = std::array<char, kTextSize>;
 
+// The system flags of the name identdef read last, "[UNTRACED]", or "".
+extern Text nameFlags;
+// The module is an interface to code in another language (its flags say
+// FOREIGN or INTERFACE): its procedures have no bodies.
+extern bool foreign;
+
 // The deepest nesting of expressions, types, statements and procedures that
 // the reader follows; deeper input ends with a report.
 inline constexpr int kMaxNesting = 1000;
@@ -70,13 +76,19 @@ void OpenFiles();
 bool ReadModule();
 // The module from its name on; false, with nothing read, at no name.
 bool Module();
+void ModuleFlags();
+void ModuleEnd();
 void ImportList();
+void NameParts();
 void DateStamp();
 
 // Writers and the shared readers of names and raw text.
 void WriteId(Scan::Position position);
 // A name read by identdef, with its mark when that is "-" (read-only export).
 void WriteDeclared(Scan::Position position);
+// Whether the current identifier is the name kept at position.
+bool IsName(Scan::Position position);
+
 // Whether the current identifier is the word w: the words of other dialects
 // (FOR, BY, CODE) are identifiers to the scanner.
 inline bool IsWord(std::string_view w) {
@@ -94,6 +106,12 @@ inline void EchoCh(char c) {
 }
 void EmptyLine();
 void identdef(Scan::Position& n);
+// SystemFlags = "[" {symbol} "]": read, and its text added to flags, or
+// (SystemFlags) written where it stands when write and writing.
+void ReadFlags(std::span<char> flags);
+void SystemFlags(bool write);
+// Appends part to the text in s, as far as s holds.
+void AddText(std::span<char> s, std::string_view part);
 void IdentList(bool wr, bool& any);
 void CopyText(char stop, std::span<char, kTextSize> dest);
 // Passes over the characters of an assembler block after CODE, up to and
@@ -139,14 +157,21 @@ void SkipTo(Scan::Symbol sym);
 // --- types and formal parameters --------------------------------------------
 
 void type();
+void TypeName();
+void TypeArguments();
+void ProcedureMarks(std::span<char> marks);
+void Raises();
 void FieldListSequence();
 void FormalParms();
 void FPSection();
+void TypeMark();
 void FormalType();
 
 // --- expressions and designators --------------------------------------------
 
 void qualident();
+// qualident after its first name, which the caller has read and written.
+void QualidentAfterName();
 void designator();
 void ExpList();
 void ActualParameters();
@@ -154,5 +179,7 @@ void expression();
 void SimpleExpression();
 void term();
 void factor();
+// Set by factor when it found no operand where one must stand.
+extern bool operandMissing;
 
 }  // namespace Tarnel

@@ -35,6 +35,7 @@ std::int32_t longVal = 0;
 std::int16_t radix = 0;
 Position namePos = 0;
 bool numberAsText = false;
+std::int32_t pragmas = 0;
 bool exported = false;
 std::int32_t line = 0;
 std::int32_t commentLine = 0;
@@ -662,7 +663,11 @@ Cursor numberEnd = nullptr;
   // Hexadecimal: the digits again, in radix 16.
   u = 0;
   p = start;
-  for (unsigned d = DigitValue(*p); d < 16; d = DigitValue(*++p)) u = u * 16 + d;
+  bool wide = false;  // more than 32 bits of digits
+  for (unsigned d = DigitValue(*p); d < 16; d = DigitValue(*++p)) {
+    wide = wide || u > 0x0FFFFFFFu;
+    u = u * 16 + d;
+  }
   const unsigned suffix = *p;
   const bool hasSuffix = suffix == 'H' || suffix == 'X' || suffix == 'L';
   if (hasSuffix) ++p;
@@ -677,8 +682,7 @@ Cursor numberEnd = nullptr;
   numKind = suffix == 'X' ? kByteChar : suffix == 'L' ? kLongInt : KindOf(longVal, true);
   EndAt(p);
   if (!hasSuffix) return Error(LexError::hexWithoutSuffix);
-  if (suffix == 'X' && u > static_cast<std::uint32_t>(kMaxCharacter))
-    return Error(LexError::charTooLarge);
+  if (suffix == 'X' && wide) return Error(LexError::charTooLarge);
 }
 
 // string = '"' {character} '"' | "'" {character} "'" | "$" {character} "$".
@@ -781,6 +785,7 @@ Cursor numberEnd = nullptr;
 // "*>" that closes it. Pragmas do not nest.
 [[gnu::noinline]] Cursor Pragma(Cursor p) {
   commentLine = line;
+  ++pragmas;
   p += 2;
   for (;;) {
     while (!kCommentStop[*p]) ++p;
@@ -874,6 +879,7 @@ void Reset() {
   namePos = 0;
   longVal = 0;
   numberAsText = false;
+  pragmas = 0;
   Start();
 }
 
@@ -957,6 +963,12 @@ void NextSymbol() {
       sym = lparen;
       return EndAt(p + 1);
     case kQuote:
+      // After a name or a closing bracket "$" is Component Pascal's
+      // operator (name$, the string in an array), no string's start.
+      if (*p == '$' && (sym == ident || sym == rparen || sym == rbrak)) {
+        sym = null;
+        return EndAt(p + 1);
+      }
       return String(p);
     default:
       return EndOfText(p);
@@ -1010,7 +1022,7 @@ void CopyNumber(std::span<char> text) {
 }
 
 Mark MarkHere() {
-  return {cur, emptyLineEnd, line, ch};
+  return {cur, emptyLineEnd, line, ch, sym};
 }
 
 void Rewind(const Mark& mark) {
@@ -1018,6 +1030,7 @@ void Rewind(const Mark& mark) {
   emptyLineEnd = mark.emptyLineEnd;
   line = mark.line;
   ch = mark.ch;
+  sym = mark.sym;
 }
 
 std::span<const char> NameStore() {

@@ -15,7 +15,8 @@
 //
 // A name is a letter followed by letters, digits and "_". A number is
 // decimal, hexadecimal (suffix H, or L for a long one), a character
-// constant (suffix X, up to 10FFFFX) or real: decimal digits, a point,
+// constant (suffix X, of up to 32 bits: OOC marks the end of Unicode with
+// 110000X) or real: decimal digits, a point,
 // digits, and after them an E or D, which is always taken, an optional
 // sign and digits. A real is one number with the attributes of the decimal
 // integer before its point. The point is no part of the number when a
@@ -204,15 +205,12 @@ using Position = std::int32_t;
 inline constexpr Position kNameStoreSize = 8000;
 inline constexpr Position kNameStoreLimit = Position{1} << 24;
 
-// The largest character constant, 10FFFFX.
-inline constexpr std::int32_t kMaxCharacter = 0x10FFFF;
-
 // The lexical errors, by their numbers.
 enum class LexError : std::int16_t {
   storeFull = 1,         // a text reaches the name store's last position
   cannotOpen = 2,        // the source file cannot be opened
   hexWithoutSuffix = 3,  // hexadecimal digits without H, X or L after them
-  charTooLarge = 5,      // a character constant above 10FFFFX
+  charTooLarge = 5,      // a character constant above 0FFFFFFFFX
   commentNotClosed = 6,  // the end of the source inside a comment or pragma
 };
 
@@ -226,6 +224,7 @@ extern Position namePos;      // name-store position of the last identifier or s
 // The last number is one that is written as it stands (a real, or one
 // with the suffix L): CopyNumber gives its text.
 extern bool numberAsText;
+extern std::int32_t pragmas;  // pragmas passed over so far
 extern bool exported;      // export mark of the last identifier (set by the reader)
 extern std::int32_t line;  // lines read so far (32 bits: long sources)
 // The line on which the outermost comment passed over last was opened: the
@@ -271,13 +270,14 @@ Position NameStoreLimit();
 void CopyNumber(std::span<char> text);
 
 // A place in the source to read from again: Rewind(mark) puts the scanner
-// back where it stood at Mark() (ch, line and the look-ahead), so that a
+// back where it stood at Mark() (ch, line, sym and the look-ahead), so that a
 // stretch copied with NextChar can then be read as symbols.
 struct Mark {
   const unsigned char* at;
   const unsigned char* emptyLineEnd;
   std::int32_t line;
   char ch;
+  Symbol sym;  // the symbol before the stretch
 };
 Mark MarkHere();
 void Rewind(const Mark& mark);

@@ -309,8 +309,9 @@ TEST(Scan, LexicalErrorsHaveTheirNumbers) {
       {"1E3", 3},
       {"0ABh", 3},
       {"0FF", 3},
-      {"110000X", 5},
-      {"0FFFFFFFFX", 5},
+      {"100000000X", 5},
+      {"0FFFFFFFFX", 0},
+      {"00000000000110000X", 0},
       {"12G", 0},  // a decimal number, then a name
       {"(* open", 6},
       {"(* (* *)", 6},
@@ -531,7 +532,7 @@ TEST(Scan, RangesAndRealsAtAnyColumn) {
   }
 }
 
-// Character constants reach 10FFFFX; a number with the suffix L is
+// Character constants reach 0FFFFFFFFX; a number with the suffix L is
 // hexadecimal and long, and like a real number it is written as it stands.
 TEST(Scan, WideCharactersLongNumbersAndTheirTexts) {
   struct Case {
@@ -543,6 +544,8 @@ TEST(Scan, WideCharactersLongNumbersAndTheirTexts) {
   } cases[] = {
       {"2554X", 0x2554, Scan::kByteChar, 16, ""},
       {"10FFFFX", 0x10FFFF, Scan::kByteChar, 16, ""},
+      {"110000X", 0x110000, Scan::kByteChar, 16, ""},
+      {"0FFFFFFFFX", -1, Scan::kByteChar, 16, ""},
       {"0FFL", 255, Scan::kLongInt, 16, "0FFL"},
       {"12L", 0x12, Scan::kLongInt, 16, "12L"},
       {"0FFFFFFFFFFFFFFFFL", -1, Scan::kLongInt, 16, "0FFFFFFFFFFFFFFFFL"},
@@ -983,7 +986,7 @@ TEST(Scan, LexicalErrorsEndTheRunWithHalt901) {
       {"hex.mod", "x 0AB ", "1 4 identifier: x at 177\n"},
       {"e.mod", "1E3", ""},
       {"point.mod", "0A.5", ""},
-      {"char.mod", "110000X", ""},
+      {"char.mod", "100000000X", ""},
       {"pragma.mod", "x <* open", "1 4 identifier: x at 177\n"},
       {"comment.mod", "a (* (* *) ", "1 4 identifier: a at 177\n"},
       {"deep.mod", Repeat("(*", 1000000), ""},

@@ -108,7 +108,7 @@ void ErrorText(Scan::LexError error, std::span<char> text) {
       put("hexadecimal number without its H");
       break;
     case Scan::LexError::charTooLarge:
-      put("character constant above 10FFFFX");
+      put("character constant above 0FFFFFFFFX");
       break;
     case Scan::LexError::commentNotClosed:
       put("comment opened here is not closed");

@@ -95,7 +95,7 @@ class Generator {
       case 4: {
         static const char* const kEdges[] = {
             "0FFFFFFFFH", "8000H",   "100X",
-            "2554X",      "10FFFFX", "110000X",
+            "2554X",      "10FFFFX", "110000X", "0FFFFFFFFX", "100000000X", "000000001X",
             "0FFL",       "12L",     "0FFFFFFFFFFFFFFFFL",
             "7L.5",       "1L2"};
         return Pick(kEdges);

@@ -228,6 +228,12 @@ char Peek() {
   return ' ';  // a line end, or the end (neither is a digit or a point)
 }
 
+// The digits of a number without its leading zeros.
+std::size_t Significant(const std::string& digits) {
+  std::size_t zeros = digits.find_first_not_of('0');
+  return zeros == std::string::npos ? 0 : digits.size() - zeros;
+}
+
 int Value(char c) {
   if (IsDigit(c)) return c - '0';
   return (Byte(c) | 0x20) - 'a' + 10;
@@ -287,7 +293,7 @@ void Number() {
   }
   if (error3) {
     Error(LexError::hexWithoutSuffix);
-  } else if (suffix == 'X' && v > static_cast<std::uint32_t>(kMaxCharacter)) {
+  } else if (suffix == 'X' && Significant(digits) > 8) {
     Error(LexError::charTooLarge);
   }
 }
@@ -481,7 +487,14 @@ void NextSymbol() {
         return;
       case '"':
       case '\'':
+        return String();
       case '$':
+        // After a name or a closing bracket: Component Pascal's operator.
+        if (sym == ident || sym == rparen || sym == rbrak) {
+          sym = null;
+          NextChar();
+          return;
+        }
         return String();
       case '.':
         return Pair('.', period, upto);

@@ -375,8 +375,8 @@ TEST(TarnelMessages, EachLexicalErrorIsToldWithItsLine) {
   } const kCases[] = {
       {"MODULE M;\nTYPE\n  A* = ARRAY 0AB OF CHAR;\nEND M.\n",
        "M.Mod:3: hexadecimal number without its H"},
-      {"MODULE M;\nTYPE\n\n  C* = ARRAY 110000X OF CHAR;\nEND M.\n",
-       "M.Mod:4: character constant above 10FFFFX"},
+      {"MODULE M;\nTYPE\n\n  C* = ARRAY 100000000X OF CHAR;\nEND M.\n",
+       "M.Mod:4: character constant above 0FFFFFFFFX"},
       // the outermost comment left open, not the nested one nor the line
       // where the source ends
       {"MODULE M; (* closed *)\n(* open (* nested *)\n  (* nested\n  *)\nCONST A* = "
