@@ -704,6 +704,31 @@ TEST(Scan, SingleQuotesAndDollarSignsDelimitStringsToo) {
   }
 }
 
+// After a name or a closing bracket "$" is Component Pascal's operator
+// (s$, the string held in an array): a null symbol, not a string's start.
+TEST(Scan, DollarAfterAnOperandIsAnOperator) {
+  using enum Scan::Symbol;
+  struct Case {
+    const char* text;
+    Syms syms;
+  } cases[] = {
+      {"s$ = t$", {ident, null, eql, ident, null}},
+      {"a[1]$ f()$", {ident, lbrak, number, rbrak, null, ident, lparen, rparen, null}},
+      {"a (* c *) $", {ident, null}},  // the symbol before counts, not the character
+      {"x := $ab$", {ident, becomes, string}},
+      {"($ab$)", {lparen, string, rparen}},
+      {"= $A$ $ab$", {eql, number, string}},
+  };
+  for (const auto& c : cases) {
+    Source src(c.text);
+    Syms syms;
+    for (Scan::NextSymbol(); Scan::sym != Scan::eof && syms.size() < 12; Scan::NextSymbol()) {
+      syms.push_back(Scan::sym);
+    }
+    EXPECT_EQ(syms, c.syms) << c.text;
+  }
+}
+
 TEST(Scan, RadixAfterAOneCharacterStringIsHexadecimal) {
   // Not an echo of the number before it.
   Source src("10 \"A\" 0AH \"B\"");
@@ -1101,6 +1126,7 @@ TEST(Scan, MarkAndRewindReadAStretchAgain) {
   Scan::Rewind(mark);
   EXPECT_EQ(Scan::line, 1);
   EXPECT_EQ(Scan::ch, ' ');
+  EXPECT_EQ(Scan::sym, Scan::eql);
   std::vector<Scan::Symbol> syms;
   for (Scan::NextSymbol(); Scan::sym != Scan::semicolon; Scan::NextSymbol()) {
     syms.push_back(Scan::sym);

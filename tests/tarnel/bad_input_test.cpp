@@ -95,6 +95,10 @@ TEST(TarnelHalts, EachLexicalErrorHalts901AfterTheLinesWritten) {
        kConst + "VAR v*: ARRAY 0AB OF CHAR;\r\nEND M.\r\n",
        "\r\n\r\nCONST  \r\n           A = 1;\r\n           \r\nVAR  \r\n",
        "M.Mod:3: hexadecimal number without its H"},
+      {"hexadecimal without suffix in a constant's value (error 3)",
+       kConst + "CONST Mask* = 0FF;\r\nEND M.\r\n",
+       "\r\n\r\nCONST  \r\n           A = 1;\r\n           \r\nCONST  \r\n           Mask = 0FF;\r\n",
+       "M.Mod:3: hexadecimal number without its H"},
       {"character above 0FFFFFFFFX (error 5)",
        kConst + "TYPE C* = ARRAY 100000000X OF CHAR;\r\nEND M.\r\n",
        "\r\n\r\nCONST  \r\n           A = 1;\r\n           \r\nTYPE  \r\n",
@@ -460,8 +464,7 @@ TEST(TarnelOutput, AFifoWithAReaderGetsTheInterface) {
   EXPECT_EQ(got, Dated(ModuleInterface(), got, r));
 }
 
-// Constants with long values (the values are not kept in the name store):
-// an interface of many blocks.
+// Constants with long values: an interface of many blocks.
 const std::string kLongValue = Repeat("x", 200);
 
 std::string ManyConstants(int n) {

@@ -33,8 +33,9 @@ using testsupport::TempDir;
 
 // --- golden interface files --------------------------------------------------
 
-// Every X.Mod under cases/, dialects/ (the forms of Oberon-2, Oberon-07
-// and the Oberon systems) and reports/ that has an X.DFN beside it.
+// Every X.Mod under cases/, dialects/ (the forms of Oberon-2, Oberon-07,
+// the Oberon systems and today's compilers) and reports/ that has an X.DFN
+// beside it.
 std::vector<std::string> GoldenCases() {
   std::vector<std::string> names;
   for (const char* dir : {"cases", "dialects", "reports"}) {
@@ -109,7 +110,9 @@ TEST(TarnelReports, EveryLabelHasItsBrokenModule) {
       "FPSection:colon", "FPSection:colon1",   "FormalParms:not rpar",
       "type:rpar",       "type:rec not ended", "type:unknown kind",
       "ConstDec:eq",     "TypeDec:eq",         "VarDecl:colon",
-      "DecSeq:semi",     "DecSeq:not ended"};
+      "DecSeq:semi",     "DecSeq:not ended",   "ConstDec:expression",
+      "Body:name",       "Module:name",        "Module:period",
+      "FormalParms:dots", "TypeArguments:rpar"};
   std::vector<std::string> reports;
   for (const auto& entry : fs::directory_iterator(fs::path(GOLDEN_DIR) / "reports")) {
     if (entry.path().extension() == ".DFN") reports.push_back(ReadFile(entry.path()));
@@ -360,6 +363,39 @@ TEST(TarnelFiles, AMissingSourceHalts901BeforeAnythingIsCreated) {
             "in module Scan                               \r\n");
   EXPECT_EQ(r.err, "tarnel: Absent.MOD: cannot open: No such file or directory\n");
   EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// --- modules of many names ----------------------------------------------------
+
+// The store of names grows past its first 8000 bytes: every name of a
+// module with many long ones is written, and the statements that use them
+// again are read without a report.
+TEST(TarnelNames, AModuleWithManyLongNamesComesOutWhole) {
+  std::string source = "MODULE Many;\nVAR\n";
+  std::string body;
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) {
+    std::string number = std::to_string(i);
+    names.push_back("v" + std::string(120, 'x') + number);
+    source += "  " + names.back() + "*: INTEGER;\n";
+    body += "  " + names.back() + " := " + std::to_string(i) + ";\n";
+  }
+  source += "BEGIN\n" + body + "END Many.\n";
+  TempDir dir;
+  dir.Write("Many.Mod", source);
+  Result r = Tarnel({"Many.Mod"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string written = ReadFile(dir / "Many.DFN");
+  std::size_t at = 0;
+  for (const auto& name : names) {
+    std::string line = "\r\n           " + name + ":INTEGER ;\r\n";
+    std::size_t found = written.find(line, at);
+    ASSERT_NE(found, std::string::npos) << name;
+    at = found + line.size();
+  }
+  EXPECT_EQ(written.find("****"), std::string::npos);
+  EXPECT_TRUE(written.ends_with("END Many.\r\n"));
 }
 
 // --- what tarnel tells on the standard error ---------------------------------

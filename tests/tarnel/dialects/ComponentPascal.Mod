@@ -1,0 +1,31 @@
+MODULE ComponentPascal;
+(* Component Pascal forms: IN and OUT, record and method attributes. *)
+
+TYPE
+  View* = POINTER TO ViewDesc;
+  ViewDesc* = EXTENSIBLE RECORD
+    w*, h*: INTEGER
+  END;
+  Model* = ABSTRACT RECORD END;
+  Port* = LIMITED RECORD id-: INTEGER END;
+  EXTENSIBLE = INTEGER;
+  Size* = EXTENSIBLE;
+
+PROCEDURE Length*(IN s: ARRAY OF CHAR): INTEGER;
+BEGIN
+  RETURN 0
+END Length;
+
+PROCEDURE Split*(IN s: ARRAY OF CHAR; OUT head, tail: ARRAY OF CHAR; OUT: INTEGER);
+BEGIN
+END Split;
+
+PROCEDURE (v: View) Draw*(), NEW, EXTENSIBLE;
+BEGIN
+END Draw;
+
+PROCEDURE (v: View) Restore*(l, t: INTEGER), NEW, ABSTRACT;
+
+PROCEDURE (IN m: Model) Kind*(): INTEGER, NEW, EMPTY;
+
+END ComponentPascal.

@@ -1,0 +1,3 @@
+MODULE M;
+CONST A* = 3; B* = ;
+END M.

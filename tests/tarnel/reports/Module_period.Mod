@@ -1,0 +1,3 @@
+MODULE M;
+CONST A* = 1;
+END M
