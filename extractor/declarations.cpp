@@ -42,7 +42,8 @@ void PassEmpty() {
 // over here, as the next symbol would pass them.
 bool CodeBodyStarts() {
   if (level == 0 || !IsWord("CODE")) return false;
-  while (Scan::ch != '\0' && static_cast<unsigned char>(Scan::ch) <= ' ') Scan::NextChar();
+  while (Scan::ch != '\0' && static_cast<unsigned char>(Scan::ch) <= ' ')
+    Scan::NextChar();
   switch (Scan::ch) {
     case ':':
     case ',':
@@ -404,7 +405,8 @@ void ProcDecl() {
       // or by the module's END; an inline procedure (Active Oberon) by its
       // declarations or body.
       EchoCh(';');
-      if (Scan::sym == Scan::procedure || Scan::sym == Scan::end || Scan::sym == Scan::eof) {
+      if (Scan::sym == Scan::procedure || Scan::sym == Scan::end ||
+          Scan::sym == Scan::eof) {
         writing = false;
         return;
       }
@@ -619,15 +621,15 @@ void StatSeq() {
         // symbols that end it are one set, tested in one step. FOR is a
         // name in the original language: a FOR statement (Oberon-2,
         // Oberon-07) is FOR followed by a name.
-        if (IsWord("FOR")) {
+        if (const std::string_view word = Scan::NameText(Scan::namePos); word == "FOR") {
           Scan::NextSymbol();
           if (Scan::sym == Scan::ident) {
             ForStatement();
             break;
           }
-        } else if (tries > 0 && IsWord("CATCH")) {
+        } else if (tries > 0 && word == "CATCH") {
           return;
-        } else if (IsWord("TRY")) {
+        } else if (word == "TRY") {
           Scan::NextSymbol();
           if (StartsStatement()) {
             TryStatement();

@@ -995,6 +995,13 @@ bool detail::StoredNameIs(Position position, std::string_view text) {
          std::memcmp(names + position + 1, text.data(), n) == 0;
 }
 
+std::string_view detail::StoredName(Position position) {
+  if (position <= 0 || position >= storeSize || names == nullptr) return {};
+  std::size_t n = Byte(names[position]);
+  if (n >= static_cast<std::size_t>(storeSize - 1 - position)) return {};
+  return {names + position + 1, n};
+}
+
 void KeepName() {
   WritePending();
   free = nameEnd;

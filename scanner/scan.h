@@ -225,8 +225,8 @@ extern Position namePos;      // name-store position of the last identifier or s
 // with the suffix L): CopyNumber gives its text.
 extern bool numberAsText;
 extern std::int32_t pragmas;  // pragmas passed over so far
-extern bool exported;      // export mark of the last identifier (set by the reader)
-extern std::int32_t line;  // lines read so far (32 bits: long sources)
+extern bool exported;         // export mark of the last identifier (set by the reader)
+extern std::int32_t line;     // lines read so far (32 bits: long sources)
 // The line on which the outermost comment passed over last was opened: the
 // comment left open when commentNotClosed is raised. 0 before the first comment.
 extern std::int32_t commentLine;
@@ -259,6 +259,9 @@ void KeepName();
 // Whether the text at position is text. Asked at every statement that
 // begins with a name, so it is inline and copies nothing.
 inline bool NameIs(Position position, std::string_view text);
+// The text at position, without a copy: valid until the next symbol is read.
+// For comparing one name with several words.
+inline std::string_view NameText(Position position);
 // The whole name store, for tests that compare it byte by byte.
 std::span<const char> NameStore();
 // The limit up to which the name store grows (for tests of a full store;
@@ -291,6 +294,7 @@ extern Position free;
 extern const unsigned char* pending;
 extern const unsigned char* pendingEnd;
 bool StoredNameIs(Position position, std::string_view text);
+std::string_view StoredName(Position position);
 }  // namespace detail
 
 inline bool NameIs(Position position, std::string_view text) {
@@ -299,6 +303,14 @@ inline bool NameIs(Position position, std::string_view text) {
   }
   return static_cast<std::size_t>(detail::pendingEnd - detail::pending) == text.size() &&
          std::memcmp(detail::pending, text.data(), text.size()) == 0;
+}
+
+inline std::string_view NameText(Position position) {
+  if (position != detail::free || detail::pending == nullptr) {
+    return detail::StoredName(position);
+  }
+  return {reinterpret_cast<const char*>(detail::pending),
+          static_cast<std::size_t>(detail::pendingEnd - detail::pending)};
 }
 
 }  // namespace Scan

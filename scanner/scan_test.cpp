@@ -657,8 +657,8 @@ TEST(Scan, StringsOfOneCharacterAreCharacterConstants) {
 
 TEST(Scan, SingleQuotesAndDollarSignsDelimitStringsToo) {
   using enum Scan::Symbol;
-  // NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding): fields in the order the
-  // cases read
+  // The fields stand in the order the cases read.
+  // NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
   struct Case {
     std::string text;
     Scan::Symbol sym;
@@ -722,7 +722,8 @@ TEST(Scan, DollarAfterAnOperandIsAnOperator) {
   for (const auto& c : cases) {
     Source src(c.text);
     Syms syms;
-    for (Scan::NextSymbol(); Scan::sym != Scan::eof && syms.size() < 12; Scan::NextSymbol()) {
+    for (Scan::NextSymbol(); Scan::sym != Scan::eof && syms.size() < 12;
+         Scan::NextSymbol()) {
       syms.push_back(Scan::sym);
     }
     EXPECT_EQ(syms, c.syms) << c.text;
@@ -778,7 +779,7 @@ TEST(Scan, IdentifiersShareTheScratchEntryUntilKept) {
 
 // NameIs answers for the text just read and for retained ones alike, and
 // a name is the word only when it ends where the word does.
-TEST(Scan, NameIsComparesWholeTexts) {
+TEST(Scan, NameIsAndNameTextGiveWholeTexts) {
   Source src("FOR FORM FO CODE (* c *) BY\r\nx");
   Scan::NextSymbol();
   EXPECT_TRUE(Scan::NameIs(Scan::namePos, "FOR"));
@@ -791,10 +792,14 @@ TEST(Scan, NameIsComparesWholeTexts) {
     EXPECT_TRUE(Scan::NameIs(Scan::namePos, word)) << word;
     EXPECT_FALSE(Scan::NameIs(Scan::namePos, "FOR")) << word;
     EXPECT_TRUE(Scan::NameIs(kept, "FOR")) << word;
+    EXPECT_EQ(Scan::NameText(Scan::namePos), word);
+    EXPECT_EQ(Scan::NameText(kept), "FOR") << word;
   }
   EXPECT_EQ(Scan::ch, ' ');  // the line end after BY
   EXPECT_TRUE(Scan::NameIs(0, ""));
   EXPECT_FALSE(Scan::NameIs(Scan::kNameStoreSize, "FOR"));
+  EXPECT_EQ(Scan::NameText(0), "");
+  EXPECT_EQ(Scan::NameText(Scan::kNameStoreSize), "");
 }
 
 TEST(Scan, LongTextsKeep255CharactersAndAreNoKeywords) {

@@ -94,9 +94,9 @@ class Generator {
         return n + Letters(Int(0, 4), kHex) + Letters(1, "hxHX .;");  // often error 3
       case 4: {
         static const char* const kEdges[] = {
-            "0FFFFFFFFH", "8000H",   "100X",
-            "2554X",      "10FFFFX", "110000X", "0FFFFFFFFX", "100000000X", "000000001X",
-            "0FFL",       "12L",     "0FFFFFFFFFFFFFFFFL",
+            "0FFFFFFFFH", "8000H",   "100X",       "2554X",
+            "10FFFFX",    "110000X", "0FFFFFFFFX", "100000000X",
+            "000000001X", "0FFL",    "12L",        "0FFFFFFFFFFFFFFFFL",
             "7L.5",       "1L2"};
         return Pick(kEdges);
       }

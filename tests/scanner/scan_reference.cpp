@@ -282,14 +282,12 @@ void Number() {
   numberText = text;
   if (suffix == 'X') {
     numKind = kByteChar;
-  } else if (suffix == 'L') {
-    numKind = kLongInt;
-  } else if (value <= 127) {
+  } else if (suffix != 'L' && value <= 127) {
     numKind = kShortInt;
-  } else if ((isHex && value < 65536) || value <= 32767) {
+  } else if (suffix != 'L' && ((isHex && value < 65536) || value <= 32767)) {
     numKind = kInteger;
   } else {
-    numKind = kLongInt;
+    numKind = kLongInt;  // the suffix L, or a value above 32767
   }
   if (error3) {
     Error(LexError::hexWithoutSuffix);

@@ -97,7 +97,8 @@ TEST(TarnelHalts, EachLexicalErrorHalts901AfterTheLinesWritten) {
        "M.Mod:3: hexadecimal number without its H"},
       {"hexadecimal without suffix in a constant's value (error 3)",
        kConst + "CONST Mask* = 0FF;\r\nEND M.\r\n",
-       "\r\n\r\nCONST  \r\n           A = 1;\r\n           \r\nCONST  \r\n           Mask = 0FF;\r\n",
+       "\r\n\r\nCONST  \r\n           A = 1;\r\n           \r\nCONST  \r\n           "
+       "Mask = 0FF;\r\n",
        "M.Mod:3: hexadecimal number without its H"},
       {"character above 0FFFFFFFFX (error 5)",
        kConst + "TYPE C* = ARRAY 100000000X OF CHAR;\r\nEND M.\r\n",
@@ -224,7 +225,7 @@ std::vector<Huge> HugeSources() {
   const std::string longValue = Repeat("x", kMillion);
   const std::string longName = Repeat("v", kMillion);
   auto empty = [] { return std::string(); };
-  auto constant = [](std::string value) {
+  auto constant = [](const std::string& value) {
     return [value]() {
       return Heading("M") + "\r\n\r\nCONST  \r\n           A = " + value +
              ";\r\n           \r\n\r\nEND M.\r\n";
@@ -232,7 +233,7 @@ std::vector<Huge> HugeSources() {
   };
   // The same constant in a module cut off before its END: the source's end
   // (on the given line) is reported where the declarations stop.
-  auto cut = [](std::string value, std::string line) {
+  auto cut = [](const std::string& value, const std::string& line) {
     return [value, line]() {
       return Heading("M") + "\r\n\r\nCONST  \r\n           A = " + value +
              ";\r\n           \r\n\r\n**** Invalid syntax in source file: compile it "

@@ -40,7 +40,7 @@ std::vector<std::string> GoldenCases() {
   std::vector<std::string> names;
   for (const char* dir : {"cases", "dialects", "reports"}) {
     for (const auto& entry : fs::directory_iterator(fs::path(GOLDEN_DIR) / dir)) {
-      fs::path p = entry.path();
+      const fs::path& p = entry.path();
       if (p.extension() != ".Mod") continue;
       if (fs::exists(fs::path(p).replace_extension(".DFN"))) {
         names.push_back(std::string(dir) + "/" + p.stem().string());
@@ -104,14 +104,14 @@ INSTANTIATE_TEST_SUITE_P(Modules, TarnelGolden, testing::ValuesIn(GoldenCases())
 // those goldens holds exactly one report.
 TEST(TarnelReports, EveryLabelHasItsBrokenModule) {
   const char* const kLabels[] = {
-      "Chksym",          "identdef",           "identdef:wrong level",
-      "qualident",       "qualident2",         "ActualParameters",
-      "designator1",     "designator2",        "FPSection:ident",
-      "FPSection:colon", "FPSection:colon1",   "FormalParms:not rpar",
-      "type:rpar",       "type:rec not ended", "type:unknown kind",
-      "ConstDec:eq",     "TypeDec:eq",         "VarDecl:colon",
-      "DecSeq:semi",     "DecSeq:not ended",   "ConstDec:expression",
-      "Body:name",       "Module:name",        "Module:period",
+      "Chksym",           "identdef",           "identdef:wrong level",
+      "qualident",        "qualident2",         "ActualParameters",
+      "designator1",      "designator2",        "FPSection:ident",
+      "FPSection:colon",  "FPSection:colon1",   "FormalParms:not rpar",
+      "type:rpar",        "type:rec not ended", "type:unknown kind",
+      "ConstDec:eq",      "TypeDec:eq",         "VarDecl:colon",
+      "DecSeq:semi",      "DecSeq:not ended",   "ConstDec:expression",
+      "Body:name",        "Module:name",        "Module:period",
       "FormalParms:dots", "TypeArguments:rpar"};
   std::vector<std::string> reports;
   for (const auto& entry : fs::directory_iterator(fs::path(GOLDEN_DIR) / "reports")) {
@@ -249,7 +249,7 @@ TEST(TarnelCommandLine, ANameThatCannotTakeItsExtensionIsRefused) {
   // A name that long is shown by its ends.
   EXPECT_EQ(fits.err, "tarnel: " + std::string(60, 'a') + "..." + std::string(56, 'a') +
                           ".MOD: cannot open: File name too long\n");
-  for (std::string arg : {std::string(4093, 'a'), std::string(4092, 'b') + ".c"}) {
+  for (const std::string& arg : {std::string(4093, 'a'), std::string(4092, 'b') + ".c"}) {
     Result r = Tarnel({arg}, dir.path());
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
@@ -306,8 +306,9 @@ TEST(TarnelFiles, AnInterfaceFileThatIsTheSourceIsRefused) {
     Result r = Tarnel({c.argument}, dir.path());
     EXPECT_EQ(r.exitCode, 2) << c.argument;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "tarnel: the interface file " + interface + " would be the source " +
-                         sourceName + " itself; nothing written\n");
+    std::string told = "tarnel: the interface file " + interface;
+    told += " would be the source " + sourceName + " itself; nothing written\n";
+    EXPECT_EQ(r.err, told);
     EXPECT_EQ(ReadFile(source), kText) << c.argument;
     EXPECT_EQ(Entries(dir.path()), before) << c.argument;
   }
