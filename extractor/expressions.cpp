@@ -31,7 +31,7 @@ void QualidentAfterName() {
   }
 }
 
-// designator = qualident {"." ident | "[" ExpList "]" | "(" ActualParameters | "^"}
+// designator = qualident {"." ident | "[" ExpList "]" | "(" ActualParameters | "^" | "$"}
 void designator() {
   qualident();
   for (;;) {
@@ -60,6 +60,11 @@ void designator() {
         break;
       case Scan::arrow:
         EchoCh('^');
+        break;
+      case Scan::null:
+        // Component Pascal's s$: the string held in the array s
+        if (Scan::NullChar() != '$') return;
+        EchoCh('$');
         break;
       default:
         return;

@@ -6,6 +6,7 @@
 // the scanner's name store, the reader's globals and the heap are reset.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -91,10 +92,19 @@ void CheckInterface(const std::string& text, bool cut, std::string_view source) 
   std::size_t nameEnd = text.find(" ;  (* ", kHeading.size());
   Check(nameEnd != std::string::npos);
   std::string name = text.substr(kHeading.size(), nameEnd - kHeading.size());
-  Check(!name.empty() && name.size() <= 254);
-  Check(std::isalpha(static_cast<unsigned char>(name[0])) != 0);
-  for (char c : name) Check(std::isalnum(static_cast<unsigned char>(c)) != 0);
-  Check(source.find(name) != std::string_view::npos);
+  // Each part of the name (OOC joins parts by ":") is a letter followed by
+  // letters, digits and "_", and stands in the source.
+  for (std::size_t from = 0;;) {
+    std::size_t to = std::min(name.find(':', from), name.size());
+    std::string part = name.substr(from, to - from);
+    Check(!part.empty() && part.size() <= 254);
+    Check(std::isalpha(static_cast<unsigned char>(part[0])) != 0);
+    for (char c : part)
+      Check(std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_');
+    Check(source.find(part) != std::string_view::npos);
+    if (to == name.size()) break;
+    from = to + 1;
+  }
   // Every line end of the source is one of CR LF, CR or LF.
   std::size_t lines = 1;
   for (std::size_t k = 0; k < source.size(); ++k) {

@@ -112,7 +112,8 @@ std::size_t CodeEnd(std::string_view text, std::size_t from) {
 // The text as Oberon tokens: blanks are every byte up to 20X (line feeds
 // count the lines), comments "(* *)" nest, pragmas "<* *>" end at the first
 // "*>" and are passed over like comments, strings run between two equal
-// quotes (double, single or "$") across line ends, names are a letter and
+// quotes (double, single or "$", but "$" after a name or a closing bracket
+// is an operator) across line ends, names are a letter and
 // then letters, digits and "_", numbers take hex digits with an H, L or X
 // after them and reals with a fraction and a scale factor.
 Lexed Tokenise(std::string_view text) {
@@ -157,6 +158,12 @@ Lexed Tokenise(std::string_view text) {
         end += 2;
       }
       pass(end);
+    } else if (c == '$' && !out.tokens.empty() &&
+               (out.tokens.back().kind == Kind::kIdent || out.tokens.back().text == ")" ||
+                out.tokens.back().text == "]")) {
+      // Component Pascal's s$ (the string in an array), no string's start
+      out.tokens.push_back({Kind::kSymbol, "$", line});
+      ++i;
     } else if (c == '"' || c == '\'' || c == '$') {
       int start = line;
       std::size_t end = text.find(static_cast<char>(c), i + 1);

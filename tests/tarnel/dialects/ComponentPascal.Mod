@@ -12,8 +12,10 @@ TYPE
   Size* = EXTENSIBLE;
 
 PROCEDURE Length*(IN s: ARRAY OF CHAR): INTEGER;
+  VAR t: ARRAY 8 OF CHAR;
 BEGIN
-  RETURN 0
+  t := s$; (* the string in s; $ after a name or a bracket *)
+  RETURN LEN(t$) + LEN(s[0]$)
 END Length;
 
 PROCEDURE Split*(IN s: ARRAY OF CHAR; OUT head, tail: ARRAY OF CHAR; OUT: INTEGER);
