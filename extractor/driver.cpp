@@ -326,9 +326,12 @@ bool Module() {
     if (moduleNameParts < kMaxNameParts) moduleName[moduleNameParts++] = Scan::namePos;
     Scan::NextSymbol();
     if (Scan::sym != Scan::colon) break;
+    // A ":" without a name after it is no part of the name: it is left
+    // for the heading's ";" to find, after the heading is written.
+    const Scan::Mark colon = Scan::MarkHere();
     Scan::NextSymbol();
     if (Scan::sym != Scan::ident) {
-      Error("Module:name");
+      Scan::Rewind(colon);
       break;
     }
   }

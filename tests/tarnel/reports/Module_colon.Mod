@@ -1,0 +1,3 @@
+MODULE OOC:Files:;
+CONST A* = 1;
+END OOC:Files.
