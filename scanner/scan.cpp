@@ -83,9 +83,9 @@ constexpr std::array<bool, 256> kStringStopTable =
     Table([](unsigned c) { return IsLineEnd(c) || c == 0; });
 
 // What after decimal digits makes a number other than a decimal integer:
-// hexadecimal digits, a suffix, a point.
+// hexadecimal digits, a suffix, a point, the x of 0x.
 constexpr std::array<bool, 256> kNumberGoesOnTable = Table([](unsigned c) {
-  return IsHexLetter(c) || c == 'H' || c == 'X' || c == 'L' || c == '.';
+  return IsHexLetter(c) || c == 'H' || c == 'X' || c == 'L' || c == '.' || c == 'x';
 });
 
 // ch for each byte of the text: a line end reads as one blank.
@@ -455,7 +455,7 @@ enum Kind : std::uint8_t {
   kDigit,
   kPair,     // a symbol of one character, or of two with the next
   kParen,    // "(", or a comment's start
-  kQuote,    // a string's delimiter
+  kQuote,    // a string's delimiter, or "#": like "$", read by what stands around it
   kEnd,      // the 0X that ends the text
   kBlank,    // 1X to 20X but the line ends
   kLineEnd,  // LF, or CR: a line end, or the first half of CR LF
@@ -501,6 +501,8 @@ constexpr std::array<std::uint8_t, 256> kKindTable = [] {
       k = kQuote;
     } else if (c == '(') {
       k = kParen;
+    } else if (c == '#') {
+      k = kQuote;
     } else if (kOperators.both[c] != 0) {
       k = kPair;
     } else if (kOperators.alone[c] != 0) {
@@ -620,24 +622,61 @@ std::int16_t KindOf(std::int32_t v, bool isHex) {
 Cursor numberStart = nullptr;
 Cursor numberEnd = nullptr;
 
-// number = digit {hexDigit} ("H" | "X" | "L") | digit {digit}
+// number = digit {hexDigit} ("H" | "X" | "L") | digit {digit} | "0x" hexDigit {hexDigit}
 //        | digit {digit} "." {digit} [("E" | "D") ["+" | "-"] {digit}].
 // Entered with p at the first digit. The value wraps modulo 2^32. A number
 // that is an error has its attributes, and ch stands after it, when the
 // error is reported.
+// The digits of a hexadecimal number from p on, in u; wide when they need
+// more than 32 bits. Gives the character after them.
+Cursor HexDigits(Cursor p, std::uint32_t& u, bool& wide) {
+  u = 0;
+  wide = false;
+  for (unsigned d = DigitValue(*p); d < 16; d = DigitValue(*++p)) {
+    wide = wide || u > 0x0FFFFFFFu;
+    u = u * 16 + d;
+  }
+  return p;
+}
+
+// Active Oberon's hexadecimal number "0x" hexDigit {hexDigit}, from its
+// first digit at p; written as it stands.
+[[gnu::noinline]] void PrefixedHex(Cursor start, Cursor p) {
+  std::uint32_t u = 0;
+  bool wide = false;
+  p = HexDigits(p, u, wide);
+  sym = number;
+  numberAsText = true;
+  numberStart = start;
+  numberEnd = p;
+  radix = 16;
+  intVal = static_cast<std::int16_t>(static_cast<std::uint16_t>(u));
+  longVal = static_cast<std::int32_t>(u);
+  numKind = wide ? kLongInt : KindOf(longVal, true);
+  EndAt(p);
+}
+
+// The decimal integer u, ending before p.
+inline void Decimal(std::uint32_t u, Cursor p) {
+  radix = 10;
+  numberAsText = false;
+  intVal = static_cast<std::int16_t>(static_cast<std::uint16_t>(u));
+  longVal = static_cast<std::int32_t>(u);
+  numKind = KindOf(longVal, false);
+  EndAt(p);
+}
+
 [[gnu::noinline]] void Number(Cursor p) {
   Cursor start = p;
   std::uint32_t u = *p - kZero;
   for (unsigned d = *++p - kZero; d < 10; d = *++p - kZero) u = u * 10 + d;
   sym = number;
-  if (!kNumberGoesOn[*p]) {
-    // A decimal integer, the usual number.
-    radix = 10;
-    numberAsText = false;
-    intVal = static_cast<std::int16_t>(static_cast<std::uint16_t>(u));
-    longVal = static_cast<std::int32_t>(u);
-    numKind = KindOf(longVal, false);
-    return EndAt(p);
+  // A decimal integer, the usual number; an x after it that does not make
+  // 0x is the next symbol's.
+  if (!kNumberGoesOn[*p]) return Decimal(u, p);
+  if (*p == 'x') {
+    if (p != start + 1 || *start != '0' || DigitValue(p[1]) >= 16) return Decimal(u, p);
+    return PrefixedHex(start, p + 1);
   }
   if (*p == '.') {
     // A real number, unless a second point follows: its fraction and
@@ -661,13 +700,8 @@ Cursor numberEnd = nullptr;
     return EndAt(p);
   }
   // Hexadecimal: the digits again, in radix 16.
-  u = 0;
-  p = start;
   bool wide = false;  // more than 32 bits of digits
-  for (unsigned d = DigitValue(*p); d < 16; d = DigitValue(*++p)) {
-    wide = wide || u > 0x0FFFFFFFu;
-    u = u * 16 + d;
-  }
+  p = HexDigits(start, u, wide);
   const unsigned suffix = *p;
   const bool hasSuffix = suffix == 'H' || suffix == 'X' || suffix == 'L';
   if (hasSuffix) ++p;
@@ -837,13 +871,55 @@ void Start() {
   sym = eof;
 }
 
-// Passes over the comment or pragma at p, and the blanks, comments and
-// pragmas after it, then reads the symbol after them: NextSymbol meets no
-// comment then.
+// The words of Active Oberon's conditional compilation after "#".
+constexpr std::array<std::string_view, 4> kDirectives = {"IF", "ELSIF", "ELSE", "END"};
+
+// The length of the directive's word after the "#" at p, or 0 when p
+// holds no directive: "#" and the word in capitals, with no name
+// character after it.
+int DirectiveLength(Cursor p) {
+  if (p[1] != 'I' && p[1] != 'E') return 0;  // the "#" of a comparison
+  for (std::string_view word : kDirectives) {
+    if (std::memcmp(p + 1, word.data(), word.size()) == 0 &&
+        !kIdentChar[p[1 + word.size()]]) {
+      return static_cast<int>(word.size());
+    }
+  }
+  return 0;
+}
+
+// directive = "#" (IF | ELSIF) {character} THEN | "#" (ELSE | END).
+// Entered with p at the "#"; returns the position after the directive.
+// Every branch is read, so the directive itself is passed over like a
+// comment; its condition runs to the word THEN.
+Cursor Directive(Cursor p) {
+  ++pragmas;
+  const int n = DirectiveLength(p);
+  const bool condition = n == 2 || n == 5;  // IF or ELSIF
+  p += 1 + n;
+  while (condition) {
+    const unsigned c = *p;
+    if (c == 0) break;  // the end of the text
+    if (IsLetter(c)) {
+      Cursor word = p;
+      while (kIdentChar[*p]) ++p;
+      if (p - word == 4 && std::memcmp(word, "THEN", 4) == 0) break;
+      continue;
+    }
+    if (IsLineEnd(c) && (c == '\n' || p[1] != '\n')) ++line;  // CR LF counts at its LF
+    ++p;
+  }
+  return p;
+}
+
+// Passes over the comment, pragma or directive at p, and the blanks,
+// comments, pragmas and directives after it, then reads the symbol after
+// them: NextSymbol meets none of them then.
 [[gnu::noinline]] void CommentThenSymbol(Cursor p) {
   unsigned k = 0;
-  do p = PastBlanks(*p == '(' ? Comment(p) : Pragma(p), k);
-  while (p[1] == '*' && (*p == '(' || *p == '<'));
+  do p = PastBlanks(*p == '(' ? Comment(p) : *p == '<' ? Pragma(p) : Directive(p), k);
+  while ((p[1] == '*' && (*p == '(' || *p == '<')) ||
+         (*p == '#' && DirectiveLength(p) != 0));
   EndAt(p);
   NextSymbol();
 }
@@ -963,6 +1039,11 @@ void NextSymbol() {
       sym = lparen;
       return EndAt(p + 1);
     case kQuote:
+      if (*p == '#') {
+        if (DirectiveLength(p) != 0) return CommentThenSymbol(p);
+        sym = neq;
+        return EndAt(p + 1);
+      }
       // After a name or a closing bracket "$" is Component Pascal's
       // operator (name$, the string in an array), no string's start.
       if (*p == '$' && (sym == ident || sym == rparen || sym == rbrak)) {

@@ -14,14 +14,16 @@
 // the rest of its line, and a 0X that begins a line ends the source.
 //
 // A name is a letter followed by letters, digits and "_". A number is
-// decimal, hexadecimal (suffix H, or L for a long one), a character
-// constant (suffix X, of up to 32 bits: OOC marks the end of Unicode with
-// 110000X) or real: decimal digits, a point,
+// decimal, hexadecimal (suffix H, or L for a long one, or Active Oberon's
+// prefix 0x), a character constant (suffix X, of up to 32 bits: OOC marks
+// the end of Unicode with 110000X) or real: decimal digits, a point,
 // digits, and after them an E or D, which is always taken, an optional
 // sign and digits. A real is one number with the attributes of the decimal
 // integer before its point. The point is no part of the number when a
 // second point follows it, so 1..5 stays number, upto, number. A pragma
-// <* ... *> is passed over like a comment; it does not nest.
+// <* ... *> is passed over like a comment; it does not nest. So are the
+// lines of Active Oberon's conditional compilation, #IF ... THEN,
+// #ELSIF ... THEN, #ELSE and #END: every branch is read.
 //
 // A string lies between two double quotes, two single quotes or two "$"
 // (the hexadecimal strings of Oberon-07); the other delimiters are
@@ -224,9 +226,10 @@ extern Position namePos;      // name-store position of the last identifier or s
 // The last number is one that is written as it stands (a real, or one
 // with the suffix L): CopyNumber gives its text.
 extern bool numberAsText;
-extern std::int32_t pragmas;  // pragmas passed over so far
-extern bool exported;         // export mark of the last identifier (set by the reader)
-extern std::int32_t line;     // lines read so far (32 bits: long sources)
+// Pragmas and lines of conditional compilation passed over so far.
+extern std::int32_t pragmas;
+extern bool exported;      // export mark of the last identifier (set by the reader)
+extern std::int32_t line;  // lines read so far (32 bits: long sources)
 // The line on which the outermost comment passed over last was opened: the
 // comment left open when commentNotClosed is raised. 0 before the first comment.
 extern std::int32_t commentLine;

@@ -585,6 +585,61 @@ TEST(Scan, PragmasArePassedOverLikeComments) {
   EXPECT_EQ(ErrorOf("a\n<* open\n"), 6);
 }
 
+// Active Oberon's #IF ... THEN, #ELSIF ... THEN, #ELSE and #END: every
+// branch is read, the lines themselves are passed over like pragmas.
+TEST(Scan, ConditionalCompilationLinesArePassedOver) {
+  using enum Scan::Symbol;
+  EXPECT_EQ(Symbols("#IF A & ~B THEN x #ELSIF C THEN y #ELSE z #END w"),
+            (Syms{ident, ident, ident, ident}));
+  EXPECT_EQ(Symbols("#IF I386 THEN\r\n#IF ~LEGACY THEN a #END\r\n#END(**)#END b"),
+            (Syms{ident, ident}));
+  // A "#" without one of the four words after it is the operator.
+  EXPECT_EQ(Symbols("a # b #ENDX # IF #if #END_"),
+            (Syms{ident, neq, ident, neq, ident, neq, if_, neq, ident, neq, ident}));
+  EXPECT_EQ(LinesOf("#IF A\r\n\nTHEN a\n#END\nb"), (std::vector<int>{3, 5, 6}));
+  {
+    Source src("#IF A THEN x #END");
+    const std::int32_t before = Scan::pragmas;
+    Scan::NextSymbol();
+    EXPECT_EQ(Scan::pragmas - before, 1);
+    Scan::NextSymbol();
+    EXPECT_EQ(Scan::sym, eof);
+    EXPECT_EQ(Scan::pragmas - before, 2);
+  }
+  EXPECT_EQ(Symbols("#IF A"), (Syms{}));  // no THEN: the condition runs to the end
+}
+
+// The hexadecimal numbers 0x... of Active Oberon are written as they stand;
+// an x that does not follow a lone 0 with a digit after it is a name's.
+TEST(Scan, PrefixedHexadecimalNumbers) {
+  struct Case {
+    const char* text;
+    std::int32_t value;
+    std::int16_t kind;
+    const char* asText;
+    const char* next;  // the name after the number
+  } cases[] = {
+      {"0x1F z", 31, Scan::kShortInt, "0x1F", "z"},
+      {"0xff z", 255, Scan::kInteger, "0xff", "z"},
+      {"0x7FF8000000000001 z", 1, Scan::kLongInt, "0x7FF8000000000001", "z"},
+      {"0xg", 0, Scan::kShortInt, "", "xg"},
+      {"3x", 3, Scan::kShortInt, "", "x"},
+      {"00x1", 0, Scan::kShortInt, "", "x1"},
+  };
+  for (const auto& c : cases) {
+    Source src(c.text);
+    Scan::NextSymbol();
+    ASSERT_EQ(Scan::sym, Scan::number) << c.text;
+    EXPECT_EQ(Scan::longVal, c.value) << c.text;
+    EXPECT_EQ(Scan::numKind, c.kind) << c.text;
+    std::array<char, 64> text{};
+    Scan::CopyNumber(text);
+    EXPECT_EQ(std::string(text.data()), c.asText) << c.text;
+    Scan::NextSymbol();
+    EXPECT_EQ(Name(Scan::namePos), c.next) << c.text;
+  }
+}
+
 TEST(Scan, OnlyCapitalsAreNumberSuffixes) {
   Source src("12h 12x");
   Scan::NextSymbol();

@@ -93,11 +93,29 @@ class Generator {
       case 3:
         return n + Letters(Int(0, 4), kHex) + Letters(1, "hxHX .;");  // often error 3
       case 4: {
-        static const char* const kEdges[] = {
-            "0FFFFFFFFH", "8000H",   "100X",       "2554X",
-            "10FFFFX",    "110000X", "0FFFFFFFFX", "100000000X",
-            "000000001X", "0FFL",    "12L",        "0FFFFFFFFFFFFFFFFL",
-            "7L.5",       "1L2"};
+        static const char* const kEdges[] = {"0FFFFFFFFH",
+                                             "8000H",
+                                             "100X",
+                                             "2554X",
+                                             "10FFFFX",
+                                             "110000X",
+                                             "0FFFFFFFFX",
+                                             "100000000X",
+                                             "000000001X",
+                                             "0FFL",
+                                             "12L",
+                                             "0FFFFFFFFFFFFFFFFL",
+                                             "7L.5",
+                                             "1L2",
+                                             "0x1F",
+                                             "0xff",
+                                             "0x",
+                                             "0xg",
+                                             "0x7FF8000000000001",
+                                             "0xFFFFFFFF",
+                                             "00x1",
+                                             "0x0FFH",
+                                             "10x1"};
         return Pick(kEdges);
       }
       case 5:  // a real number, its scale factor whole, cut short or followed by letters
@@ -141,6 +159,23 @@ class Generator {
   std::string Pragma() {
     std::string s = "<*" + Letters(Int(0, 12), "aX =:(*)\r\n") + (Chance(80) ? "*>" : "");
     return s;
+  }
+
+  // A line of conditional compilation, or a "#" that is none.
+  std::string Directive() {
+    static const char* const kDirectives[] = {"#IF A THEN",
+                                              "#ELSIF ~B & C THEN",
+                                              "#ELSE",
+                                              "#END",
+                                              "#ENDX",
+                                              "#IFX",
+                                              "#IF A\r\n THEN",
+                                              "# IF",
+                                              "#if",
+                                              "#IF (* THEN *) x THEN",
+                                              "#IF THENX",
+                                              "#ELSIF"};
+    return Pick(kDirectives);
   }
 
   std::string Comment(int depth = 0) {
@@ -212,7 +247,7 @@ class Generator {
       case 3:
         return String();
       case 4:
-        return Comment();
+        return Chance(15) ? Directive() : Comment();
       case 5:
       case 6:
       case 7:

@@ -34,6 +34,8 @@ Scan::ErrorHandler errorHandler = nullptr;
 
 namespace {
 
+using namespace std::literals;
+
 using namespace Scan;  // the symbol codes
 
 // Lines of up to this many characters come from LIO whole; a longer one
@@ -222,10 +224,14 @@ void Identifier() {
   }
 }
 
-// The character that NextChar would hand out next, without taking it.
-char Peek() {
-  if (linePos < lineLen) return lineBuf[static_cast<std::size_t>(linePos)];
+// The character that NextChar would hand out next, or the one after it,
+// without taking it.
+char PeekAt(int k) {
+  if (linePos + k < lineLen) return lineBuf[static_cast<std::size_t>(linePos + k)];
   return ' ';  // a line end, or the end (neither is a digit or a point)
+}
+char Peek() {
+  return PeekAt(0);
 }
 
 // The digits of a number without its leading zeros.
@@ -246,6 +252,32 @@ void Number() {
     text += ch;
     NextChar();
   };
+  if (ch == '0' && Peek() == 'x' && IsHexDigit(PeekAt(1))) {
+    // Active Oberon's 0x and hexadecimal digits, written as they stand.
+    take();
+    take();
+    while (IsHexDigit(ch)) {
+      digits += ch;
+      take();
+    }
+    std::uint32_t v = 0;
+    for (char c : digits) v = v * 16 + static_cast<std::uint32_t>(Value(c));
+    auto value = static_cast<std::int32_t>(v);
+    sym = number;
+    radix = 16;
+    intVal = static_cast<std::int16_t>(v & 0xFFFF);
+    longVal = value;
+    numberAsText = true;
+    numberText = text;
+    if (Significant(digits) > 8) {
+      numKind = kLongInt;  // more than 32 bits
+    } else if (value <= 127) {
+      numKind = kShortInt;
+    } else {
+      numKind = value < 65536 ? kInteger : kLongInt;
+    }
+    return;
+  }
   bool letters = false;
   do {
     digits += ch;
@@ -360,6 +392,39 @@ void Pragma() {
       return;
     }
   }
+}
+
+// Active Oberon's conditional compilation: "#" followed by IF, ELSIF, ELSE
+// or END in capitals, no name character after the word, all on the line.
+// Every branch is read: the directive is passed over, for IF and ELSIF
+// up to the word THEN. False, with nothing taken, for a "#" that is none.
+bool Directive() {
+  for (std::string_view word : {"IF"sv, "ELSIF"sv, "ELSE"sv, "END"sv}) {
+    auto n = static_cast<int>(word.size());
+    if (linePos + n > lineLen) continue;
+    if (std::string_view(lineBuf.data() + linePos, word.size()) != word) continue;
+    if (linePos + n < lineLen &&
+        IsNameChar(lineBuf[static_cast<std::size_t>(linePos + n)])) {
+      continue;
+    }
+    for (int i = 0; i <= n; ++i) NextChar();
+    if (word == "IF" || word == "ELSIF") {
+      while (ch != '\0') {
+        if (!IsLetter(ch)) {
+          NextChar();
+          continue;
+        }
+        std::string name;
+        while (IsNameChar(ch)) {
+          name += ch;
+          NextChar();
+        }
+        if (name == "THEN") break;
+      }
+    }
+    return true;
+  }
+  return false;
 }
 
 void Pair(char second, Symbol alone, Symbol both) {
@@ -560,6 +625,7 @@ void NextSymbol() {
         sym = arrow;
         break;
       case '#':
+        if (Directive()) continue;
         sym = neq;
         break;
       case '=':
