@@ -11,6 +11,21 @@ namespace {
 
 constexpr std::string_view kColumn = "           ";  // entries start in column 11
 
+// The declarations being read are the members of an object or record type
+// (Active Oberon): its variables are written as its fields and its methods
+// as headings inside it, each on a line of its own, when the type is
+// written (typeWritten); its constants and types are read, not written.
+bool inType = false;
+bool typeWritten = false;
+
+// Starts the line of a member: a new line at the members' indentation,
+// unless the line holds nothing yet.
+void StartMember() {
+  std::int16_t indent = 0;
+  LIO::GetIndent(out, indent);
+  if (out->column > indent) LIO::WriteLn(out);
+}
+
 // A set of symbols as the bits of a word: symbol s is bit s mod 64, which
 // is one bit for each of the codes 1 to 64.
 static_assert(Scan::kSymbolCount == 64);
@@ -33,6 +48,15 @@ void Header(std::string_view keyword) {
 // Passes over empty declarations: a ";" where a declaration may start.
 void PassEmpty() {
   while (Scan::sym == Scan::semicolon) Scan::NextSymbol();
+}
+
+bool CodeBodyStarts();
+
+// Whether the declarations of a section end at the current symbol: at no
+// name, at the CODE of a procedure's body of assembler, or at an operator
+// (Active Oberon).
+bool DeclarationsEnd() {
+  return Scan::sym != Scan::ident || CodeBodyStarts() || IsWord("OPERATOR");
 }
 
 // Whether the word CODE that stands where a declaration may start begins
@@ -64,10 +88,10 @@ void ConstDec() {
   bool first = true;
   for (;;) {
     PassEmpty();
-    if (Scan::sym != Scan::ident || CodeBodyStarts()) break;
+    if (DeclarationsEnd()) break;
     Scan::Position n = 0;
     identdef(n);
-    writing = Scan::exported;
+    writing = Scan::exported && !inType;
     if (Scan::sym != Scan::eql) {
       Error("ConstDec:eq");
     } else if (Scan::ch != '\0' && static_cast<unsigned char>(Scan::ch) <= ' ') {
@@ -124,10 +148,10 @@ void TypeDec() {
   bool first = true;
   for (;;) {
     PassEmpty();
-    if (Scan::sym != Scan::ident || CodeBodyStarts()) break;
+    if (DeclarationsEnd()) break;
     Scan::Position n = 0;
     identdef(n);
-    writing = Scan::exported;
+    writing = Scan::exported && !inType;
     Text parameters{};
     if (Scan::sym == Scan::lparen) AddTypeParameters(parameters);
     if (Scan::sym != Scan::eql) {
@@ -144,7 +168,7 @@ void TypeDec() {
       LIO::WriteString(out, parameters.data());
       LIO::WriteString(out, " = ");
     }
-    type();
+    type(true);
     Chksym(Scan::semicolon);
     if (writing) {
       LIO::WriteString(out, " ;");
@@ -160,19 +184,24 @@ void VarDecl() {
   bool any = false;
   for (;;) {
     PassEmpty();
-    if (Scan::sym != Scan::ident || CodeBodyStarts()) break;
+    if (DeclarationsEnd()) break;
     IdentList(true, writing);
     any = any || writing;
-    if (Scan::sym != Scan::colon) {
+    if (Scan::sym == Scan::colon) {
+      if (writing) {
+        EchoCh(':');
+      } else {
+        Scan::NextSymbol();
+      }
+      type();
+      TypeMark();
+    } else if (!initialized || Scan::sym != Scan::semicolon) {
+      // Active Oberon: a variable with an initial value may go without
+      // its type.
       Error("VarDecl:colon");
-    } else if (writing) {
-      EchoCh(':');
-    } else {
-      Scan::NextSymbol();
     }
-    type();
-    TypeMark();
-    Chksym(Scan::semicolon);
+    // Active Oberon: the last declaration before the body needs no ";".
+    if (Scan::sym != Scan::begin) Chksym(Scan::semicolon);
     if (writing) {
       LIO::WriteString(out, " ;");
       EmptyLine();
@@ -277,17 +306,24 @@ void Vector() {
 
 // The heading's name and its written start; the name's position goes to
 // n. A forward declaration writes nothing: the full declaration gives the
-// heading.
-void HeadingName(bool forward, Scan::Position& n) {
+// heading. An initializer (Active Oberon) has its "&" before the name. A
+// method of an object or record is written on a line of its own in the
+// type, when the type is written.
+void HeadingName(bool forward, bool initializer, Scan::Position& n) {
   identdef(n);
-  writing = Scan::exported && !forward;
+  writing = Scan::exported && !forward && (!inType || typeWritten);
   if (writing) {
-    LIO::WriteLn(out);
+    if (inType) {
+      StartMember();
+    } else {
+      LIO::WriteLn(out);
+    }
     LIO::WriteString(out, "PROCEDURE ");
     if (prefix[0] != '\0') {
       LIO::WriteString(out, prefix.data());
       LIO::WriteChar(out, ' ');
     }
+    if (initializer) LIO::WriteChar(out, '&');
     WriteDeclared(n);
   }
 }
@@ -313,6 +349,7 @@ void BodyAfterHeading(Scan::Position name) {
   DecSeq();
   if (Scan::sym == Scan::begin) {
     Scan::NextSymbol();
+    BlockFlags();
     StatSeq();
   } else if (IsWord("CODE")) {
     SkipAssembler();
@@ -322,7 +359,14 @@ void BodyAfterHeading(Scan::Position name) {
   }
   --level;
   Chksym(Scan::end);
-  if (Scan::sym != Scan::ident) {
+  if (name == 0) {
+    // An operator's body ends with its string (or character).
+    if (Scan::sym == Scan::string || Scan::sym == Scan::number) {
+      Scan::NextSymbol();
+    } else {
+      Chksym(Scan::string);
+    }
+  } else if (Scan::sym != Scan::ident) {
     Chksym(Scan::ident);
   } else if (!IsName(name)) {
     Error("Body:name");
@@ -360,8 +404,9 @@ void ProcDecl() {
   Scan::NextSymbol();
   bool forward = Scan::sym == Scan::arrow;
   bool code = Scan::sym == Scan::minus;
+  bool initializer = Scan::sym == Scan::and_;
   bool marked = forward || code || Scan::sym == Scan::times || Scan::sym == Scan::plus;
-  if (marked) Scan::NextSymbol();
+  if (marked || initializer) Scan::NextSymbol();
   if (forward && Scan::sym == Scan::number) {
     forward = false;  // PROCEDURE^n
     Scan::NextSymbol();
@@ -379,11 +424,20 @@ void ProcDecl() {
   if (marks[0] != '\0') {
     if (prefix[0] != '\0') AddText(prefix, " ");
     AddText(prefix, marks.data());
+    // Active Oberon: the flags, then the mark of an inline procedure or
+    // of an initializer.
+    if (Scan::sym == Scan::minus) {
+      code = true;
+      Scan::NextSymbol();
+    } else if (Scan::sym == Scan::and_) {
+      initializer = true;
+      Scan::NextSymbol();
+    }
   }
   // The procedures of an interface module have no body.
   bool bodiless = foreign;
   Scan::Position name = 0;
-  HeadingName(forward, name);
+  HeadingName(forward, initializer, name);
   if (Scan::sym == Scan::lparen) {
     EchoCh('(');
     FormalParms();
@@ -416,6 +470,63 @@ void ProcDecl() {
     }
   }
   Chksym(Scan::semicolon);
+}
+
+// OperatorDeclaration = OPERATOR {Flags} ["-"] string ["*" | "-"]
+//     FormalParameters ";" ProcedureBody string
+// Active Oberon's operators, written like headings: OPERATOR "+"(a,b:V):V;
+// A one-character operator comes from the scanner as a character constant.
+void OperatorDecl() {
+  Scan::NextSymbol();
+  Text marks{};
+  ProcedureMarks(marks);
+  if (Scan::sym == Scan::minus) Scan::NextSymbol();  // an inline operator
+  Text op{};
+  if (Scan::sym == Scan::string) {
+    Scan::CopyName(Scan::namePos, op);
+    Scan::NextSymbol();
+  } else if (Scan::sym == Scan::number && Scan::numKind == Scan::kByteChar) {
+    op[0] = static_cast<char>(Scan::longVal);
+    Scan::NextSymbol();
+  } else {
+    Chksym(Scan::string);
+  }
+  bool exported = false;
+  if (Scan::sym == Scan::times || Scan::sym == Scan::minus) {
+    exported = level == 0;
+    Scan::NextSymbol();
+  }
+  writing = exported && (!inType || typeWritten);
+  if (writing) {
+    if (inType) {
+      StartMember();
+    } else {
+      LIO::WriteLn(out);
+    }
+    LIO::WriteString(out, "OPERATOR ");
+    if (marks[0] != '\0') {
+      LIO::WriteString(out, marks.data());
+      LIO::WriteChar(out, ' ');
+    }
+    LIO::WriteChar(out, '"');
+    LIO::WriteString(out, op.data());
+    LIO::WriteChar(out, '"');
+  }
+  if (Scan::sym == Scan::lparen) {
+    EchoCh('(');
+    FormalParms();
+  }
+  Body(0);
+  Chksym(Scan::semicolon);
+}
+
+// Whether the word CODE that begins a statement begins a block of
+// assembler among the statements (Active Oberon): a name assigned or
+// called is followed by one of ":([.^;|".
+bool CodeBlockStarts() {
+  while (Scan::ch != '\0' && static_cast<unsigned char>(Scan::ch) <= ' ')
+    Scan::NextChar();
+  return std::string_view(":([.^;|").find(Scan::ch) == std::string_view::npos;
 }
 
 // Whether the symbol after TRY begins a statement (or ends an empty
@@ -497,8 +608,13 @@ void Arms(bool guards) {
         break;
       }
       qualident();
-      Chksym(Scan::colon);
-      TypeName();
+      if (Scan::sym == Scan::do_) {
+        // Active Oberon: after the first arm the variable is not repeated,
+        // WITH v: Null DO ... | Bool DO ...
+      } else {
+        Chksym(Scan::colon);
+        TypeName();
+      }
       Chksym(Scan::do_);
     } else {
       SkipTo(Scan::colon);
@@ -520,10 +636,27 @@ void Arms(bool guards) {
 void DecSeq() {
   Nesting nest("DecSeq:too deep");
   if (nest.refused()) return;
+  const bool wr = writing;
+  bool procedures = false;  // sections after procedures (Active Oberon)
   for (;;) {
     PassEmpty();
     Scan::Symbol keyword = Scan::sym;
+    if (keyword == Scan::procedure || IsWord("OPERATOR")) {
+      procedures = true;
+      if (keyword == Scan::procedure) {
+        ProcDecl();
+      } else {
+        OperatorDecl();
+      }
+      continue;
+    }
     if (keyword != Scan::const_ && keyword != Scan::type && keyword != Scan::var) break;
+    if (procedures) {
+      // A section after a heading starts after an empty line.
+      procedures = false;
+      writing = wr;
+      if (writing) LIO::WriteLn(out);
+    }
     if (writing) LIO::WriteLn(out);
     Scan::NextSymbol();
     if (keyword == Scan::const_) {
@@ -535,11 +668,80 @@ void DecSeq() {
     }
     LIO::ResetIndent(out);
   }
+}
+
+void ResetDeclarations() {
+  inType = false;
+  typeWritten = false;
+  tries = 0;
+}
+
+void BlockFlags() {
+  if (Scan::sym == Scan::lbrace) BraceFlags(false);
+}
+
+namespace {
+
+// The variables of a VAR section among a type's members, written as its
+// fields: "x,y:INTEGER ;" for the marked names, when wr.
+void MemberVars(bool wr) {
   for (;;) {
     PassEmpty();
-    if (Scan::sym != Scan::procedure) break;
-    ProcDecl();
+    if (Scan::sym != Scan::ident || IsWord("OPERATOR")) return;
+    writing = false;
+    bool any = false;
+    IdentList(wr, any, StartMember);
+    writing = wr && any;
+    if (Scan::sym == Scan::colon) {
+      EchoCh(':');
+    } else {
+      Error("VarDecl:colon");
+    }
+    type();
+    TypeMark();
+    if (writing) LIO::WriteString(out, " ;");
+    writing = wr;
+    if (Scan::sym != Scan::end) Chksym(Scan::semicolon);
   }
+}
+
+}  // namespace
+
+// The members of an object or record type after its fields: VAR sections,
+// constants and types (not written), methods and operators.
+void Members() {
+  const bool savedIn = inType;
+  const bool savedWritten = typeWritten;
+  const bool wr = writing;
+  inType = true;
+  typeWritten = wr;
+  // A method's body may move the indentation (its sections reset it).
+  std::int16_t indent = 0;
+  LIO::GetIndent(out, indent);
+  for (;;) {
+    PassEmpty();
+    if (Scan::sym == Scan::var) {
+      Scan::NextSymbol();
+      MemberVars(wr);
+    } else if (Scan::sym == Scan::const_) {
+      Scan::NextSymbol();
+      ConstDec();
+    } else if (Scan::sym == Scan::type) {
+      Scan::NextSymbol();
+      TypeDec();
+    } else if (Scan::sym == Scan::procedure) {
+      ProcDecl();
+    } else if (IsWord("OPERATOR")) {
+      OperatorDecl();
+    } else {
+      break;
+    }
+    writing = wr;
+    LIO::SetIndent(out, indent);
+  }
+  writing = wr;
+  inType = savedIn;
+  typeWritten = savedWritten;
 }
 
 // StatementSequence = statement {";" statement}; only the structured
@@ -611,6 +813,18 @@ void StatSeq() {
       case Scan::semicolon:
         Scan::NextSymbol();
         break;
+      case Scan::begin:
+        // Active Oberon: a block, BEGIN {EXCLUSIVE} StatSeq END
+        Scan::NextSymbol();
+        BlockFlags();
+        StatSeq();
+        Chksym(Scan::end);
+        break;
+      case Scan::var:
+        // Active Oberon: variables declared among the statements
+        Scan::NextSymbol();
+        while ((kStatementEnds & Bit(Scan::sym)) == 0) Scan::NextSymbol();
+        break;
       case Scan::return_:
         Scan::NextSymbol();
         expression();
@@ -635,6 +849,17 @@ void StatSeq() {
             TryStatement();
             break;
           }
+        } else if (word == "FINALLY" || word == "CODE") {
+          // Active Oberon: FINALLY parts a body's statements from those run
+          // at its end; CODE begins a block of assembler.
+          const bool code = word == "CODE";
+          if (code && CodeBlockStarts()) {
+            SkipAssembler();
+            Chksym(Scan::end);
+            break;
+          }
+          Scan::NextSymbol();
+          if (!code && StartsStatement()) break;
         } else {
           Scan::NextSymbol();
         }

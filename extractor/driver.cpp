@@ -17,6 +17,7 @@ std::int16_t level = 0;
 bool errorSeen = false;
 bool writing = false;
 bool readOnly = false;
+bool initialized = false;
 bool foreign = false;
 Text nameFlags{};
 
@@ -261,6 +262,8 @@ void Reset() {
   errorSeen = false;
   writing = false;
   readOnly = false;
+  initialized = false;
+  ResetDeclarations();
 }
 
 bool ReadModule() {
@@ -268,6 +271,8 @@ bool ReadModule() {
   errorSeen = false;
   writing = false;
   readOnly = false;
+  initialized = false;
+  ResetDeclarations();
   while (Scan::sym != Scan::module && Scan::sym != Scan::eof) Scan::NextSymbol();
   if (Scan::sym != Scan::module) return false;
   Scan::NextSymbol();
@@ -356,6 +361,7 @@ bool Module() {
   writing = false;
   if (Scan::sym == Scan::begin) {
     Scan::NextSymbol();
+    BlockFlags();
     StatSeq();
   }
   ModuleEnd();
@@ -474,16 +480,34 @@ void SystemFlags(bool write) {
   if (write && writing) LIO::WriteString(out, flags.data());
 }
 
+void ReadBraceFlags(std::span<char> flags) {
+  bool saved = writing;
+  writing = false;
+  Text text{};
+  CopyText('}', text);
+  writing = saved;
+  AddText(flags, "{");
+  AddText(flags, text.data());
+  AddText(flags, "}");
+  Scan::NextSymbol();
+}
+
+void BraceFlags(bool write) {
+  Text flags{};
+  ReadBraceFlags(flags);
+  if (write && writing) LIO::WriteString(out, flags.data());
+}
+
 void EmptyLine() {
   LIO::WriteLn(out);
   LIO::WriteLn(out);
 }
 
-// identdef = ident [SystemFlags] ["*" | "-" | "!"] [SystemFlags]
+// identdef = ident [SystemFlags] ["*" | "-" | "!"] [SystemFlags | Flags]
 // The mark "-" exports read-only (Oberon-2); readOnly tells which one it
 // was. "!" exports too (Oberon-07 for microcontrollers), and on a local
-// name marks it for the compiler alone. The flags are written after the
-// name (nameFlags).
+// name marks it for the compiler alone. The flags, in brackets or (Active
+// Oberon) in braces, are written after the name (nameFlags).
 void identdef(Scan::Position& n) {
   n = 0;
   readOnly = false;
@@ -510,22 +534,50 @@ void identdef(Scan::Position& n) {
     }
   }
   if (Scan::sym == Scan::lbrak) ReadFlags(nameFlags);
+  if (Scan::sym == Scan::lbrace) ReadBraceFlags(nameFlags);
   if (marked) Scan::exported = true;
 }
 
-// IdentList = identdef {"," identdef}; the marked names are written when wr.
-void IdentList(bool wr, bool& any) {
+namespace {
+
+// Active Oberon's initial value of a variable, ":=" expression, or its
+// external name, EXTERN string: read, not written.
+void VariableValue() {
+  initialized = Scan::sym == Scan::becomes;
+  if (initialized) {
+    bool saved = writing;
+    writing = false;
+    Scan::NextSymbol();
+    expression();
+    writing = saved;
+  } else if (IsWord("EXTERN")) {
+    Scan::NextSymbol();
+    Chksym(Scan::string);
+  }
+}
+
+}  // namespace
+
+// IdentList = identdef [VariableValue] {"," identdef [VariableValue]}; the
+// marked names are written when wr, after start() before the first one.
+void IdentList(bool wr, bool& any, void (*start)()) {
   any = false;
   bool sep = false;
   Scan::Position n = 0;
   identdef(n);
   for (;;) {
-    if (Scan::exported && wr) {
-      if (sep) LIO::WriteChar(out, ',');
+    bool exported = Scan::exported;
+    if (exported && wr) {
+      if (sep) {
+        LIO::WriteChar(out, ',');
+      } else if (start != nullptr) {
+        start();
+      }
       sep = true;
       WriteDeclared(n);
     }
-    any = any || Scan::exported;
+    any = any || exported;
+    VariableValue();
     if (Scan::sym != Scan::comma) return;
     Scan::NextSymbol();
     identdef(n);
@@ -642,6 +694,10 @@ void SkipAssembler() {
           --depth;
         }
       }
+    } else if (c == '#') {
+      // A line of conditional compilation: its word (#END) ends nothing.
+      Scan::NextChar();
+      while (IsLetterOrDigit(Scan::ch)) Scan::NextChar();
     } else if (IsLetterOrDigit(c)) {
       // A word or a number, whole, so that END is found as a word only.
       char word[4] = {};

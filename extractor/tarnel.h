@@ -28,6 +28,7 @@ extern std::int16_t level;  // depth of procedure nesting of the declarations re
 extern bool errorSeen;      // a syntax report has been written
 extern bool writing;        // the construct being read is echoed into out
 extern bool readOnly;       // the name identdef read last carries the mark "-"
+extern bool initialized;    // IdentList's last name had an initial value (Active Oberon)
 
 // The first syntax report of the run, for the line on the standard error:
 // its line, the symbol's text as the report gives it (without the leading
@@ -110,9 +111,14 @@ void identdef(Scan::Position& n);
 // (SystemFlags) written where it stands when write and writing.
 void ReadFlags(std::span<char> flags);
 void SystemFlags(bool write);
+// Flags = "{" {symbol} "}", Active Oberon's flags: the same in braces.
+void ReadBraceFlags(std::span<char> flags);
+void BraceFlags(bool write);
+// The flags of a block after BEGIN, "{EXCLUSIVE}", passed over.
+void BlockFlags();
 // Appends part to the text in s, as far as s holds.
 void AddText(std::span<char> s, std::string_view part);
-void IdentList(bool wr, bool& any);
+void IdentList(bool wr, bool& any, void (*start)() = nullptr);
 void CopyText(char stop, std::span<char, kTextSize> dest);
 // Passes over the characters of an assembler block after CODE, up to and
 // including the word END; sym is then end. At the end of the source sym is eof.
@@ -151,12 +157,17 @@ class Nesting {
 // --- declarations -----------------------------------------------------------
 
 void DecSeq();
+// The members of an object or record type after its fields (Active Oberon).
+void Members();
+// The declarations' own state at start, for Reset.
+void ResetDeclarations();
 void StatSeq();
 void SkipTo(Scan::Symbol sym);
 
 // --- types and formal parameters --------------------------------------------
 
-void type();
+// declared: the type is the one a TYPE declaration declares.
+void type(bool declared = false);
 void TypeName();
 void TypeArguments();
 void ProcedureMarks(std::span<char> marks);

@@ -23,6 +23,10 @@ void RecordType() {
     if (writing) LIO::WriteChar(out, ' ');
     SystemFlags(true);
   }
+  if (Scan::sym == Scan::lbrace) {
+    if (writing) LIO::WriteChar(out, ' ');
+    BraceFlags(true);
+  }
   LIO::IndentHere(out);
   if (Scan::sym == Scan::lparen) {
     EchoCh('(');
@@ -35,6 +39,7 @@ void RecordType() {
   }
   if (writing) LIO::WriteLn(out);
   FieldListSequence();
+  Members();  // Active Oberon: methods, and fields in VAR sections
   LIO::SetIndent(out, recordCol);
   if (Scan::sym == Scan::end) {
     if (writing) LIO::WriteLn(out);
@@ -45,6 +50,118 @@ void RecordType() {
   LIO::SetIndent(out, outer);
 }
 
+// Whether the word OBJECT read last begins an object type: one is
+// followed by its flags, its base, its members, its body or its END; the
+// name OBJECT alone is Active Oberon's type of any object. An object type
+// without members ends at once (OBJECT END) only where a declared type
+// stands, so that a field of the type OBJECT may end a record.
+bool ObjectFollows(bool declared) {
+  switch (Scan::sym) {
+    case Scan::lparen:
+    case Scan::lbrace:
+    case Scan::lbrak:
+    case Scan::var:
+    case Scan::const_:
+    case Scan::type:
+    case Scan::procedure:
+    case Scan::begin:
+      return true;
+    case Scan::end:
+      return declared;
+    default:
+      return IsWord("OPERATOR");
+  }
+}
+
+// ObjectType = OBJECT [Flags | SystemFlags] ["(" TypeName ")"] Members
+//              [BEGIN [Flags] StatementSequence] END [ident], after OBJECT.
+// Written like a record: its exported variables as fields and its exported
+// methods as headings, one a line at the column after OBJECT, then END;
+// the body is not written.
+void ObjectType() {
+  std::int16_t outer = 0, objectCol = 0;
+  LIO::GetIndent(out, outer);
+  LIO::IndentHere(out);
+  LIO::GetIndent(out, objectCol);
+  if (writing) LIO::WriteString(out, "OBJECT");
+  if (Scan::sym == Scan::lbrace) {
+    if (writing) LIO::WriteChar(out, ' ');
+    BraceFlags(true);
+  } else if (Scan::sym == Scan::lbrak) {
+    if (writing) LIO::WriteChar(out, ' ');
+    SystemFlags(true);
+  }
+  LIO::IndentHere(out);
+  if (Scan::sym == Scan::lparen) {
+    EchoStr(" (");
+    TypeName();
+    if (Scan::sym == Scan::rparen) {
+      EchoCh(')');
+    } else {
+      Error("type:rpar");
+    }
+  }
+  if (writing) LIO::WriteLn(out);
+  Members();
+  if (Scan::sym == Scan::begin) {
+    bool saved = writing;
+    writing = false;
+    Scan::NextSymbol();
+    BlockFlags();
+    StatSeq();
+    writing = saved;
+  }
+  LIO::SetIndent(out, objectCol);
+  if (Scan::sym == Scan::end) {
+    if (writing) LIO::WriteLn(out);
+    EchoStr("END");
+    if (Scan::sym == Scan::ident) Scan::NextSymbol();  // the type's name
+  } else {
+    Error("type:object not ended");
+  }
+  LIO::SetIndent(out, outer);
+}
+
+// EnumerationType = ENUM ["(" qualident ")"] identdef ["=" expression]
+//                   {"," identdef ["=" expression]} END, after ENUM.
+// Written with the exported names (and their values): ENUM a, b = 5 END.
+void EnumerationType() {
+  if (writing) LIO::WriteString(out, "ENUM");
+  if (Scan::sym == Scan::lparen) {
+    EchoStr(" (");
+    qualident();
+    if (Scan::sym == Scan::rparen) {
+      EchoCh(')');
+    } else {
+      Error("type:rpar");
+    }
+  }
+  const bool saved = writing;
+  bool first = true;
+  while (Scan::sym == Scan::ident) {
+    Scan::Position n = 0;
+    identdef(n);
+    writing = saved && Scan::exported;
+    if (writing) {
+      LIO::WriteString(out, first ? " " : ", ");
+      first = false;
+      WriteDeclared(n);
+    }
+    if (Scan::sym == Scan::eql || Scan::sym == Scan::becomes) {
+      EchoStr(" = ");
+      expression();
+    }
+    writing = saved;
+    if (Scan::sym != Scan::comma) break;
+    Scan::NextSymbol();
+  }
+  if (Scan::sym == Scan::end) {
+    EchoStr(" END");
+  } else {
+    Error("type:enum not ended");
+  }
+}
+
 }  // namespace
 
 // type = TypeName | ArrayType | RecordType | PointerType | ProcedureType
@@ -52,11 +169,33 @@ void RecordType() {
 // PointerType = POINTER [SystemFlags] TO type
 // ProcedureType = PROCEDURE {SystemFlags | registers} [FormalParameters] [RAISES ...]
 // The flags of a type are written where they stand.
-void type() {
+void type(bool declared) {
   Nesting nest("type:too deep");
   if (nest.refused()) return;
   switch (Scan::sym) {
     case Scan::ident:
+      if (IsWord("OBJECT") || IsWord("ENUM") || IsWord("ALIAS")) {
+        // Active Oberon's object, enumeration and alias types, or a type
+        // of that name
+        Scan::Position word = Scan::namePos;
+        const bool object = IsWord("OBJECT"), enumeration = IsWord("ENUM");
+        Scan::KeepName();
+        Scan::NextSymbol();
+        if (object && ObjectFollows(declared)) {
+          ObjectType();
+        } else if (enumeration &&
+                   (Scan::sym == Scan::ident || Scan::sym == Scan::lparen)) {
+          EnumerationType();
+        } else if (!object && !enumeration && Scan::sym == Scan::of) {
+          EchoStr("ALIAS OF ");
+          type();
+        } else {
+          if (writing) WriteId(word);
+          QualidentAfterName();
+          TypeArguments();
+        }
+        break;
+      }
       if (IsRecordAttribute()) {
         // EXTENSIBLE RECORD …, or a type of that name
         Scan::Position word = Scan::namePos;
@@ -99,6 +238,10 @@ void type() {
       if (writing) LIO::WriteString(out, "POINTER ");
       if (Scan::sym == Scan::lbrak) {
         SystemFlags(true);
+        if (writing) LIO::WriteChar(out, ' ');
+      }
+      if (Scan::sym == Scan::lbrace) {
+        BraceFlags(true);
         if (writing) LIO::WriteChar(out, ' ');
       }
       if (writing) LIO::WriteString(out, "TO ");
@@ -242,16 +385,18 @@ void FormalParms() {
   }
 }
 
-// FPSection = [VAR | IN | OUT] FormalName {"," FormalName} ":" FormalType ["*" | "-"]
-// FormalName = ident [SystemFlags]
-// IN and OUT are Component Pascal's; OUT is a mode only before a name. A
-// mark after the type is the register or read-only mark of the
-// microcontroller compilers.
+// FPSection = [VAR | IN | OUT | CONST] FormalName {"," FormalName} ":" FormalType ["*" |
+// "-"] FormalName = ident [SystemFlags | Flags] [(":=" | "=") expression] IN and OUT are
+// Component Pascal's; OUT is a mode only before a name. CONST, the flags in braces and
+// the default value are Active Oberon's. A mark after the type is the register or
+// read-only mark of the microcontroller compilers.
 void FPSection() {
   if (Scan::sym == Scan::var) {
     EchoStr("VAR ");
   } else if (Scan::sym == Scan::in) {
     EchoStr("IN ");
+  } else if (Scan::sym == Scan::const_) {
+    EchoStr("CONST ");  // Active Oberon
   }
   if (Scan::sym != Scan::ident) {
     Error("FPSection:ident");
@@ -272,6 +417,12 @@ void FPSection() {
       }
       if (mode && writing) WriteId(name);
       if (Scan::sym == Scan::lbrak) SystemFlags(true);
+      if (Scan::sym == Scan::lbrace) BraceFlags(true);
+      if (Scan::sym == Scan::becomes || Scan::sym == Scan::eql) {
+        // Active Oberon's default value, written: sign:=0
+        EchoStr(Scan::sym == Scan::becomes ? ":=" : "=");
+        expression();
+      }
       if (Scan::sym == Scan::comma) {
         EchoCh(',');
       } else if (Scan::sym != Scan::colon) {

@@ -103,16 +103,34 @@ INSTANTIATE_TEST_SUITE_P(Modules, TarnelGolden, testing::ValuesIn(GoldenCases())
 // Each report label has its broken module among the goldens, and each of
 // those goldens holds exactly one report.
 TEST(TarnelReports, EveryLabelHasItsBrokenModule) {
-  const char* const kLabels[] = {
-      "Chksym",           "identdef",           "identdef:wrong level",
-      "qualident",        "qualident2",         "ActualParameters",
-      "designator1",      "designator2",        "FPSection:ident",
-      "FPSection:colon",  "FPSection:colon1",   "FormalParms:not rpar",
-      "type:rpar",        "type:rec not ended", "type:unknown kind",
-      "ConstDec:eq",      "TypeDec:eq",         "VarDecl:colon",
-      "DecSeq:semi",      "DecSeq:not ended",   "ConstDec:expression",
-      "Body:name",        "Module:name",        "Module:period",
-      "FormalParms:dots", "TypeArguments:rpar"};
+  const char* const kLabels[] = {"Chksym",
+                                 "identdef",
+                                 "identdef:wrong level",
+                                 "qualident",
+                                 "qualident2",
+                                 "ActualParameters",
+                                 "designator1",
+                                 "designator2",
+                                 "FPSection:ident",
+                                 "FPSection:colon",
+                                 "FPSection:colon1",
+                                 "FormalParms:not rpar",
+                                 "type:rpar",
+                                 "type:rec not ended",
+                                 "type:unknown kind",
+                                 "ConstDec:eq",
+                                 "TypeDec:eq",
+                                 "VarDecl:colon",
+                                 "DecSeq:semi",
+                                 "DecSeq:not ended",
+                                 "ConstDec:expression",
+                                 "Body:name",
+                                 "Module:name",
+                                 "Module:period",
+                                 "FormalParms:dots",
+                                 "TypeArguments:rpar",
+                                 "type:object not ended",
+                                 "type:enum not ended"};
   std::vector<std::string> reports;
   for (const auto& entry : fs::directory_iterator(fs::path(GOLDEN_DIR) / "reports")) {
     if (entry.path().extension() == ".DFN") reports.push_back(ReadFile(entry.path()));

@@ -1,9 +1,6 @@
 MODULE M;
 CONST A* = 1;
-PROCEDURE P*;
-END P;
-CONST
-  Late* = 99;
+IF A = 1 THEN END;
 PROCEDURE Q*;
 END Q;
 END M.

@@ -1,0 +1,4 @@
+MODULE M;
+TYPE
+  Color* = ENUM red*, green* ;
+END M.

@@ -1,0 +1,6 @@
+MODULE M;
+TYPE
+  W* = OBJECT
+    VAR x*: INTEGER;
+  IF x THEN END;
+END M.
