@@ -5,6 +5,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -24,10 +25,24 @@ namespace {
 
 bool initialised = false;
 
+// Records of closed files, used again: a run over many modules opens two
+// files a module. They live outside the run-time heap, which never frees
+// and which fuzzers and tests give back between inputs.
+std::vector<std::unique_ptr<FileDesc>> records;  // every record made
+std::vector<File> spare;
+
+File NewRecord() {
+  if (spare.empty()) return records.emplace_back(std::make_unique<FileDesc>()).get();
+  File f = spare.back();
+  spare.pop_back();
+  *f = FileDesc{};
+  return f;
+}
+
 enum class Call { kOpenRead, kOpenWrite, kCreate };
 
 void OpenWith(Call call, const char* name, File& f, std::int16_t& res) {
-  f = Runtime::New<FileDesc>();
+  f = NewRecord();
   f->forWriting = call != Call::kOpenRead;
   int handle = 0;
   switch (call) {
@@ -91,12 +106,15 @@ void FillBuffer(File f) {
 
 void FlushBuffer(File f) {
   if (f->bufPos <= 0) return;
-  if (f->forWriting) {
+  if (f->memory != nullptr) {
+    f->memory->append(f->buffer, static_cast<std::size_t>(f->bufPos));
+  } else if (f->forWriting) {
     long n = f->handle != 0 ? Dos::WriteFile(f->handle, f->buffer, f->bufPos) : -EBADF;
     if (n < 0 && f->writeError == 0) {
       f->writeError = static_cast<std::int16_t>(n < -32767 ? -32767 : n);
     }
   }
+  if (f->forWriting) f->flushed += static_cast<std::uint64_t>(f->bufPos);
   f->bufPos = 0;
 }
 
@@ -749,6 +767,29 @@ void GetDate(std::int16_t& year, std::int16_t& month, std::int16_t& day,
   GetHandleDate(year, month, day, hour, minute, f->handle);
 }
 
+void CreateInMemory(std::string& text, File& f) {
+  text.clear();
+  f = NewRecord();
+  f->forWriting = true;
+  f->memory = &text;
+}
+
+void WriteToHandle(int handle, File& f) {
+  f = NewRecord();
+  f->forWriting = true;
+  f->handle = static_cast<std::int16_t>(handle);
+}
+
+std::uint64_t Written(File f) {
+  return f->flushed + static_cast<std::uint64_t>(std::max<std::int16_t>(f->bufPos, 0));
+}
+
+void Abandon(File& f) {
+  if (f == nullptr) return;
+  f->bufPos = 0;
+  Close(f);
+}
+
 std::int16_t Close(File& f) {
   if (f == nullptr) return 0;
   if (f->forWriting && f->bufPos > 0) {
@@ -765,6 +806,7 @@ std::int16_t Close(File& f) {
       result = static_cast<std::int16_t>(closed < -32767 ? -32767 : closed);
     }
   }
+  spare.push_back(f);
   f = nullptr;
   return result;
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace LIO {
@@ -37,6 +38,10 @@ struct FileDesc {
   const char* text = nullptr;
   std::size_t textLen = 0;
   std::size_t textPos = 0;
+  // Writing: the bytes already handed on (to the file, or to memory).
+  std::uint64_t flushed = 0;
+  // Writing into memory instead of a file: the text written so far.
+  std::string* memory = nullptr;
   char buffer[kBufferSize + 4] = {};  // a line end may take the 2 bytes behind
 };
 using File = FileDesc*;
@@ -47,6 +52,12 @@ void Init();
 void Open(const char* name, File& f, std::int16_t& res);
 void OpenWrite(const char* name, File& f, std::int16_t& res);
 void Create(const char* name, File& f, std::int16_t& res);
+// A file written into text instead of onto a disk (text is emptied first).
+void CreateInMemory(std::string& text, File& f);
+// A file written to an open handle, which Close then closes.
+void WriteToHandle(int handle, File& f);
+// The bytes written to f so far, those still waiting in its buffer too.
+std::uint64_t Written(File f);
 
 // The next line, without its line end, in s (at most s.size() - 1 characters
 // and a 0X). 0DX 0AX, a lone 0AX and a lone 0DX each end a line. A longer
@@ -115,5 +126,8 @@ void UnpackDate(std::uint16_t date, std::uint16_t time, std::int16_t& year,
 // then incomplete. A file whose open failed reports 0 when nothing was
 // written to it, else -EBADF.
 std::int16_t Close(File& f);
+// Closes the file without writing what waits in the buffer (the line begun
+// when a run ends early): the file keeps the lines completed before.
+void Abandon(File& f);
 
 }  // namespace LIO

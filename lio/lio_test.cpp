@@ -150,7 +150,8 @@ void CheckLengths() {
     LIO::Open(dir.Write("f", std::string(300, 'x') + "\r\ny").c_str(), f, res);
     std::vector<char> t(cap);
     std::string all;
-    for (std::size_t n = LIO::ReadLine(f, t); n != 0 && t[0] != 'y'; n = LIO::ReadLine(f, t)) {
+    for (std::size_t n = LIO::ReadLine(f, t); n != 0 && t[0] != 'y';
+         n = LIO::ReadLine(f, t)) {
       EXPECT_EQ(n, std::string(t.data()).size()) << cap;
       all += t.data();
     }
@@ -236,6 +237,37 @@ TEST(LIO, CloseEndsTheLastLine) {
             }),
             "\r\n   \r\n");
   EXPECT_EQ(Written([](LIO::File) {}), "");
+}
+
+// A file in memory gets the same bytes a file on disk would; Written counts
+// what waits in the buffer too; Abandon drops the line begun.
+TEST(LIO, MemoryFilesCountTheirBytesAndAbandonDropsTheLineBegun) {
+  std::string text = "old";
+  LIO::File f = nullptr;
+  LIO::CreateInMemory(text, f);
+  EXPECT_EQ(text, "");
+  LIO::WriteString(f, "ab");
+  EXPECT_EQ(LIO::Written(f), 2u);
+  LIO::SetIndent(f, 2);
+  LIO::WriteLn(f);
+  EXPECT_EQ(text, "ab\r\n");  // a line end hands the bytes on
+  EXPECT_EQ(LIO::Written(f), 6u);
+  LIO::WriteString(f, "c");
+  EXPECT_EQ(LIO::Close(f), 0);
+  EXPECT_EQ(text, "ab\r\n  c\r\n");
+  EXPECT_EQ(f, nullptr);
+
+  TempDir dir;
+  std::string name = dir / "cut.txt";
+  std::int16_t res = 1;
+  LIO::Create(name.c_str(), f, res);
+  ASSERT_EQ(res, 0);
+  LIO::WriteString(f, "whole");
+  LIO::WriteLn(f);
+  LIO::WriteString(f, "begun");
+  LIO::Abandon(f);
+  EXPECT_EQ(f, nullptr);
+  EXPECT_EQ(ReadFile(name), "whole\r\n");
 }
 
 TEST(LIO, WriteCharOfZeroWritesNothing) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "lio/lio.h"
@@ -124,6 +125,13 @@ Cursor cur = kNoText.data() + 1;
 // end comes next; once cur has moved on it is never met again.
 Cursor emptyLineEnd = nullptr;
 
+// The doc comments "(** ... *)" among the last comments passed, the first
+// and the last of them, and where the symbol after them ends: they stand
+// right before the current symbol while cur is there.
+Cursor firstDoc = nullptr, firstDocEnd = nullptr;
+Cursor lastDoc = nullptr, lastDocEnd = nullptr;
+Cursor docFollowedUpTo = nullptr;
+
 // Room for a text of n bytes, the bytes before n kept.
 void Reserve(std::size_t n, std::size_t keep) {
   if (n <= capacity) return;
@@ -216,13 +224,33 @@ char* firstNames = nullptr;
 // the store's last position.
 int storeRoom = 0;
 
+// The stores grown into, by size, kept for the sources read after: a run
+// over many modules takes each size once. They live outside the run-time
+// heap, which never frees.
+struct GrownStore {
+  Position size = 0;
+  std::unique_ptr<char[]> bytes;  // NOLINT(cppcoreguidelines-avoid-c-arrays): a raw store
+};
+std::array<GrownStore, 24> grown{};
+
+char* GrownOfSize(Position size) {
+  for (GrownStore& g : grown) {
+    if (g.size == size) return g.bytes.get();
+    if (g.size == 0) {
+      g.size = size;
+      g.bytes = std::make_unique<char[]>(static_cast<std::size_t>(size) + 8);  // NOLINT
+      return g.bytes.get();
+    }
+  }
+  return static_cast<char*>(Runtime::Allocate(static_cast<std::size_t>(size) + 8, 1));
+}
+
 // A store twice as large (at most the limit), the texts kept; false at the
 // limit.
 bool Grow() {
   if (storeSize >= storeLimit) return false;
   Position size = std::min(storeLimit, 2 * storeSize);
-  auto* bigger =
-      static_cast<char*>(Runtime::Allocate(static_cast<std::size_t>(size) + 8, 1));
+  char* bigger = GrownOfSize(size);
   std::memcpy(bigger, names, static_cast<std::size_t>(storeSize));
   std::memset(bigger + storeSize, 0, static_cast<std::size_t>(size - storeSize) + 8);
   names = bigger;
@@ -849,6 +877,7 @@ inline void Decimal(std::uint32_t u, Cursor p) {
 // holding the keywords alone, sym eof.
 void Start() {
   pending = nullptr;
+  docFollowedUpTo = nullptr;
   line = 0;
   commentLine = 0;
   cur = kNoText.data() + 1;
@@ -917,11 +946,37 @@ Cursor Directive(Cursor p) {
 // them: NextSymbol meets none of them then.
 [[gnu::noinline]] void CommentThenSymbol(Cursor p) {
   unsigned k = 0;
-  do p = PastBlanks(*p == '(' ? Comment(p) : *p == '<' ? Pragma(p) : Directive(p), k);
-  while ((p[1] == '*' && (*p == '(' || *p == '<')) ||
-         (*p == '#' && DirectiveLength(p) != 0));
+  Cursor first = nullptr, firstEnd = nullptr, last = nullptr, lastEnd = nullptr;
+  for (;;) {
+    Cursor end = nullptr;
+    if (*p == '(') {
+      end = Comment(p);
+      if (p[2] == '*' && p[3] != ')') {
+        if (first == nullptr) {
+          first = p;
+          firstEnd = end;
+        }
+        last = p;
+        lastEnd = end;
+      }
+    } else {
+      end = *p == '<' ? Pragma(p) : Directive(p);
+    }
+    p = PastBlanks(end, k);
+    if (!(p[1] == '*' && (*p == '(' || *p == '<')) &&
+        !(*p == '#' && DirectiveLength(p) != 0)) {
+      break;
+    }
+  }
   EndAt(p);
   NextSymbol();
+  if (last != nullptr) {
+    firstDoc = first;
+    firstDocEnd = firstEnd;
+    lastDoc = last;
+    lastDocEnd = lastEnd;
+    docFollowedUpTo = cur;
+  }
 }
 
 // eof at the 0X that ends the text, p. At the blank that NextChar hands
@@ -1054,6 +1109,13 @@ void NextSymbol() {
     default:
       return EndOfText(p);
   }
+}
+
+std::string_view DocComment(bool first) {
+  if (docFollowedUpTo == nullptr || docFollowedUpTo != cur) return {};
+  Cursor start = first ? firstDoc : lastDoc;
+  Cursor end = first ? firstDocEnd : lastDocEnd;
+  return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(end - start)};
 }
 
 void CopyName(Position position, std::span<char> text) {

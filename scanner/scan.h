@@ -265,6 +265,11 @@ inline bool NameIs(Position position, std::string_view text);
 // The text at position, without a copy: valid until the next symbol is read.
 // For comparing one name with several words.
 inline std::string_view NameText(Position position);
+// The doc comment, "(**" ... "*)", that stands right before the current
+// symbol, only blanks, comments and pragmas between, with its brackets; ""
+// when there is none. Of several, the last one, or with first the first.
+// The text stays valid while the source is open.
+std::string_view DocComment(bool first = false);
 // The whole name store, for tests that compare it byte by byte.
 std::span<const char> NameStore();
 // The limit up to which the name store grows (for tests of a full store;

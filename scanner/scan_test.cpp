@@ -253,6 +253,23 @@ TEST(Scan, NextCharLeavesTheSymbolAndNextSymbolGoesOnFromCh) {
   EXPECT_EQ(Name(Scan::namePos), "b");
 }
 
+// A doc comment (** ... *) is known to the symbol right after it, and only
+// to that one: the last of several, or with first the first.
+TEST(Scan, TheDocCommentBeforeASymbolIsKnownToIt) {
+  Source src("a (** one *) (* plain *) (** two *)\r\n b c (**) d (** (* x *) *) <*p*> e");
+  Scan::NextSymbol();
+  EXPECT_EQ(Scan::DocComment(), "");
+  Scan::NextSymbol();  // b
+  EXPECT_EQ(Scan::DocComment(), "(** two *)");
+  EXPECT_EQ(Scan::DocComment(true), "(** one *)");
+  Scan::NextSymbol();  // c
+  EXPECT_EQ(Scan::DocComment(), "");
+  Scan::NextSymbol();  // d: (**) is an empty comment, no doc comment
+  EXPECT_EQ(Scan::DocComment(), "");
+  Scan::NextSymbol();  // e
+  EXPECT_EQ(Scan::DocComment(), "(** (* x *) *)");
+}
+
 TEST(Scan, CommentsNestAndArePassedOverWhole) {
   using enum Scan::Symbol;
   struct Case {
