@@ -2,10 +2,38 @@
 // procedure declarations, with the exported ones written one entry per line
 // from column 11; and the skipper that passes over procedure bodies.
 #include <algorithm>
+#include <utility>
 
 #include "extractor/tarnel.h"
 
 namespace Tarnel {
+
+bool docs = false;
+std::vector<Interface::Anchor> anchors;
+std::string_view moduleDoc;
+std::uint64_t reportStart = 0;
+std::uint64_t reportEnd = 0;
+
+namespace {
+
+// The doc comment of the declaration being read, until it is written; and
+// the one before a section's keyword, for the section's first declaration.
+std::string_view pendingDoc;
+std::string_view sectionDoc;
+
+}  // namespace
+
+void TakeDoc(std::string_view fallback) {
+  if (!docs) return;
+  pendingDoc = Scan::DocComment();
+  if (pendingDoc.empty()) pendingDoc = fallback;
+}
+
+void MarkDeclaration() {
+  if (!docs || pendingDoc.empty()) return;
+  anchors.push_back({LIO::Written(out), pendingDoc});
+  pendingDoc = {};
+}
 
 namespace {
 
@@ -24,6 +52,7 @@ void StartMember() {
   std::int16_t indent = 0;
   LIO::GetIndent(out, indent);
   if (out->column > indent) LIO::WriteLn(out);
+  MarkDeclaration();
 }
 
 // A set of symbols as the bits of a word: symbol s is bit s mod 64, which
@@ -89,6 +118,7 @@ void ConstDec() {
   for (;;) {
     PassEmpty();
     if (DeclarationsEnd()) break;
+    TakeDoc(std::exchange(sectionDoc, {}));
     Scan::Position n = 0;
     identdef(n);
     writing = Scan::exported && !inType;
@@ -106,6 +136,7 @@ void ConstDec() {
         first = false;
         Header("CONST  ");
       }
+      MarkDeclaration();
       WriteDeclared(n);
       LIO::WriteString(out, " = ");
       CopyText(';', dest);
@@ -149,6 +180,7 @@ void TypeDec() {
   for (;;) {
     PassEmpty();
     if (DeclarationsEnd()) break;
+    TakeDoc(std::exchange(sectionDoc, {}));
     Scan::Position n = 0;
     identdef(n);
     writing = Scan::exported && !inType;
@@ -164,6 +196,7 @@ void TypeDec() {
         first = false;
         Header("TYPE  ");
       }
+      MarkDeclaration();
       WriteDeclared(n);
       LIO::WriteString(out, parameters.data());
       LIO::WriteString(out, " = ");
@@ -185,7 +218,8 @@ void VarDecl() {
   for (;;) {
     PassEmpty();
     if (DeclarationsEnd()) break;
-    IdentList(true, writing);
+    TakeDoc(std::exchange(sectionDoc, {}));
+    IdentList(true, writing, MarkDeclaration);
     any = any || writing;
     if (Scan::sym == Scan::colon) {
       if (writing) {
@@ -317,6 +351,7 @@ void HeadingName(bool forward, bool initializer, Scan::Position& n) {
       StartMember();
     } else {
       LIO::WriteLn(out);
+      MarkDeclaration();
     }
     LIO::WriteString(out, "PROCEDURE ");
     if (prefix[0] != '\0') {
@@ -401,6 +436,7 @@ bool MethodAttributes() {
 // methods of Component Pascal and the procedures of an interface module
 // have no body either.
 void ProcDecl() {
+  TakeDoc();
   Scan::NextSymbol();
   bool forward = Scan::sym == Scan::arrow;
   bool code = Scan::sym == Scan::minus;
@@ -477,6 +513,7 @@ void ProcDecl() {
 // Active Oberon's operators, written like headings: OPERATOR "+"(a,b:V):V;
 // A one-character operator comes from the scanner as a character constant.
 void OperatorDecl() {
+  TakeDoc();
   Scan::NextSymbol();
   Text marks{};
   ProcedureMarks(marks);
@@ -502,6 +539,7 @@ void OperatorDecl() {
       StartMember();
     } else {
       LIO::WriteLn(out);
+      MarkDeclaration();
     }
     LIO::WriteString(out, "OPERATOR ");
     if (marks[0] != '\0') {
@@ -658,6 +696,7 @@ void DecSeq() {
       if (writing) LIO::WriteLn(out);
     }
     if (writing) LIO::WriteLn(out);
+    if (docs) sectionDoc = Scan::DocComment();
     Scan::NextSymbol();
     if (keyword == Scan::const_) {
       ConstDec();
@@ -671,6 +710,8 @@ void DecSeq() {
 }
 
 void ResetDeclarations() {
+  pendingDoc = {};
+  sectionDoc = {};
   inType = false;
   typeWritten = false;
   tries = 0;
@@ -688,6 +729,7 @@ void MemberVars(bool wr) {
   for (;;) {
     PassEmpty();
     if (Scan::sym != Scan::ident || IsWord("OPERATOR")) return;
+    TakeDoc();
     writing = false;
     bool any = false;
     IdentList(wr, any, StartMember);

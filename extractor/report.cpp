@@ -44,6 +44,7 @@ void Remember(std::string_view where) {
 void Error(std::string_view where) {
   if (errorSeen) return;
   Remember(where);
+  if (docs) reportStart = LIO::Written(out);
   EmptyLine();
   LIO::WriteString(out, "**** Invalid syntax in source file: compile it first ****");
   LIO::WriteLn(out);
@@ -56,6 +57,7 @@ void Error(std::string_view where) {
   LIO::WriteString(out, ">> Discovered in ");
   LIO::WriteString(out, where);
   EmptyLine();
+  if (docs) reportEnd = LIO::Written(out);
   Scan::sym = Scan::eof;
   errorSeen = true;
 }
@@ -76,6 +78,7 @@ void ErrorWanted(std::string_view where, Scan::Symbol wanted) {
   LIO::WriteString(out, "      ");
   WriteSymbol(found);
   LIO::WriteLn(out);
+  if (docs) reportEnd = LIO::Written(out);
 }
 
 void Chksym(Scan::Symbol sym) {

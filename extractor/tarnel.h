@@ -17,6 +17,9 @@
 #include <span>
 #include <string_view>
 
+#include <vector>
+
+#include "extractor/interface_model.h"
 #include "lio/lio.h"
 #include "scanner/scan.h"
 
@@ -69,8 +72,6 @@ void Reset();
 bool BuildNames(std::string_view argument, std::span<char> source,
                 std::span<char> interface);
 
-// Takes the one argument, opens the source and creates the interface file.
-void OpenFiles();
 // Reads from the current symbol on: everything up to MODULE is passed over,
 // then the module's interface is written into out. False when no heading
 // was found (no MODULE, or no name after it): out is left empty.
@@ -153,6 +154,23 @@ class Nesting {
   static inline int depth_ = 0;
   bool refused_;
 };
+
+// --- the doc comments, for the layouts made for reading --------------------
+
+// While docs is true the reader keeps what the readable layouts need
+// besides the interface text: the doc comment of each declaration it
+// writes (anchors), the module's doc comment, and where the report stands
+// in the text.
+extern bool docs;
+extern std::vector<Interface::Anchor> anchors;
+extern std::string_view moduleDoc;
+extern std::uint64_t reportStart;
+extern std::uint64_t reportEnd;
+// At the start of a declaration: the doc comment before the current symbol
+// (or, when there is none, fallback) belongs to it.
+void TakeDoc(std::string_view fallback = {});
+// The declaration taken begins here in the interface text.
+void MarkDeclaration();
 
 // --- declarations -----------------------------------------------------------
 

@@ -338,8 +338,9 @@ void FieldListSequence() {
     if (Scan::sym == Scan::semicolon || Scan::sym == Scan::end) {
       writing = false;
     } else {
+      TakeDoc();
       bool any = false;
-      IdentList(saved, any);
+      IdentList(saved, any, MarkDeclaration);
       writing = saved && any;
       if (Scan::sym == Scan::colon) EchoCh(':');
       type();

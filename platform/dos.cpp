@@ -243,4 +243,15 @@ const char* ErrorText(int error) {
   return std::strerror(error);
 }
 
+int DuplicateHandle(int handle) {
+  int fd = ::fcntl(handle, F_DUPFD_CLOEXEC, 3);
+  return fd < 0 ? 0 : fd;
+}
+
+bool MakeFolder(const char* name) {
+  if (::mkdir(name, 0777) == 0) return true;
+  struct stat st {};
+  return ::stat(name, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace Dos

@@ -70,4 +70,11 @@ void UnmapFile(const char* data, long long size);
 // The system's text for an error number, for messages.
 const char* ErrorText(int error);
 
+// A second handle of the open handle (for writing to the standard output
+// through a file that is closed after), or 0.
+int DuplicateHandle(int handle);
+// Makes the folder name unless it is one already; false when it is none
+// after (something else of that name, a missing parent, no permission).
+bool MakeFolder(const char* name);
+
 }  // namespace Dos

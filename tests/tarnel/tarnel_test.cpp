@@ -205,12 +205,11 @@ TEST(TarnelExample, DemoGivesItsThirtyTwoLines) {
 
 // --- command line and file names ---------------------------------------------
 
-TEST(TarnelCommandLine, NotExactlyOneArgumentHalts100) {
+TEST(TarnelCommandLine, NoFileHalts100) {
   const std::string kReport =
       "Run time error code:     100 \r\n"
       "in module Tarnel                             \r\n";
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {}, {"A", "B"}, {"--help", "A"}, {"--version", "--help"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"-c"}, {"--"}}) {
     TempDir dir;
     dir.Write("A.Mod", "MODULE A; END A.\n");
     dir.Write("B.Mod", "MODULE B; END B.\n");
@@ -511,17 +510,22 @@ TEST(TarnelMessages, ASourceWithoutAHeadingIsWarnedAbout) {
 
 TEST(TarnelOptions, HelpAndVersionAnswerOnTheStandardOutput) {
   const std::string kHelp =
-      "Usage: tarnel FILE\n"
-      "  or:  tarnel OPTION\n"
-      "Write the public interface of the Oberon module in FILE as a DEFINITION\n"
+      "Usage: tarnel [OPTION]... FILE...\n"
+      "Write the public interface of each Oberon module FILE as a DEFINITION\n"
       "text into a new file: FILE's name with its extension replaced by .DFN.\n"
       "A FILE without an extension is read as FILE.MOD.\n"
       "\n"
-      "      --help     display this help and exit\n"
-      "      --version  output version information and exit\n"
+      "  -o, --output-dir=DIR  write the interface files into DIR\n"
+      "  -c, --stdout          write the interfaces to the standard output\n"
+      "      --doc             write the interface for reading, with its doc\n"
+      "                        comments, into NAME.def\n"
+      "      --html=DIR        write a page for each module and an index into DIR\n"
+      "      --help            display this help and exit\n"
+      "      --version         output version information and exit\n"
       "\n"
       "A syntax error is reported into the interface file (exit status 0).\n"
-      "A source named --help.MOD is read with ./--help. See tarnel(1).\n";
+      "A source whose name begins with - is given as ./-x.Mod or after --.\n"
+      "See tarnel(1).\n";
   struct Case {
     std::vector<std::string> args;
     std::string out;
@@ -529,6 +533,9 @@ TEST(TarnelOptions, HelpAndVersionAnswerOnTheStandardOutput) {
       {{"--help"}, kHelp},
       {{"--version"}, "tarnel 1.0\n"},
       {{"", "--version", ""}, "tarnel 1.0\n"},  // empty arguments count for nothing
+      {{"--help", "A"}, kHelp},                 // with files, the answer and nothing more
+      {{"--version", "--help"}, kHelp},
+      {{"--vers"}, "tarnel 1.0\n"},  // a long option cut to a prefix that names one
   };
   for (const auto& c : kCases) {
     TempDir dir;
