@@ -509,12 +509,9 @@ Module Read(std::string_view text, std::span<const Anchor> anchors,
   std::string kept;
   std::string report;
   if (reportEnd > reportStart && reportEnd <= text.size()) {
+    // What follows the report is what the reader wrote as it unwound; the
+    // declarations end with the report.
     kept = std::string(text.substr(0, reportStart));
-    // The rest after the report is what the reader wrote as it unwound:
-    // the closing line is all that counts of it.
-    std::string_view rest = text.substr(reportEnd);
-    std::size_t end = rest.rfind("END ");
-    if (end != std::string_view::npos) kept += "\n" + std::string(rest.substr(end));
     std::string_view lines = text.substr(reportStart, reportEnd - reportStart);
     std::size_t from = 0;
     while (from < lines.size()) {
@@ -694,7 +691,7 @@ void WriteItems(std::string& out, const Declaration& d, int indent) {
       WriteDeclaration(out, m, indent + 2);
       first = false;
     }
-    out.append(static_cast<std::size_t>(indent), ' ');
+    if (i + 1 < items.size()) out.append(static_cast<std::size_t>(indent), ' ');
     from = i + 1;
     column = indent;
   }
@@ -712,8 +709,9 @@ void WriteDeclaration(std::string& out, const Declaration& d, int indent) {
     return;
   }
   WriteItems(out, d, indent);
-  if (!d.items.empty() && !Is(d.items.back().token, ";") && !d.items.back().block)
-    out += ";";
+  // A declaration that a report cut short ends where it was cut.
+  if (!d.items.empty() && d.items.back().block) return;
+  if (!d.items.empty() && !Is(d.items.back().token, ";")) out += ";";
   out += '\n';
 }
 
