@@ -8,29 +8,50 @@
 // tokens here, by a reader of its own that knows far less than tarnel's: it
 // does not follow declarations, it looks for export marks.
 //
+// The tokens leave out what is no Oberon: comments, pragmas, Active
+// Oberon's lines of conditional compilation ("#IF ... THEN", "#ELSIF ...
+// THEN", "#ELSE", "#END", so that every branch is read) and assembler. A
+// code procedure's assembler, after CODE behind a ";", runs to the first
+// END followed by a name and ";" or "."; a block of assembler among
+// statements, CODE behind BEGIN, THEN, DO, ELSE, REPEAT, LOOP, FINALLY or
+// "|", runs to its END (outside the assembler's comments, ";" to the end of
+// the line and "(* *)", its strings and its directives) and goes with it.
+//
 // A name is exported when it starts a declaration or a field list: it
-// stands after ";", ",", ")", CONST, TYPE, VAR or RECORD, outside the
+// stands after ";", ",", ")", CONST, TYPE, VAR, RECORD or ENUM, outside the
 // parentheses and braces of the declaration (a name after ":" or "=", a
 // type, never counts), and an export mark "*", "-" or "!" follows it, with
-// a system flag "[...]" allowed on either side of the mark; after the mark
-// comes "=", ":", ",", ";" or "[", or the "(" of type parameters whose ")"
-// is followed by "=". A procedure's name is the first name after PROCEDURE
-// and what may stand between (marks, system flags, a receiver or an
-// interrupt vector in parentheses, a register set in braces); with a mark
-// it is taken whatever follows. Nothing inside a system flag counts, nor
+// flags, system flags "[...]" and Active Oberon's "{...}", allowed on
+// either side of the mark; after the mark comes "=", ":", ",", ";", "[",
+// ":=" or EXTERN (a variable's initial value or external name), the END
+// of an enumeration, or the "(" of type parameters whose ")" is followed
+// by "=". A procedure's name is the first name after PROCEDURE and what
+// may stand between (marks, an initializer's "&", flags, a receiver or an
+// interrupt vector in parentheses, a register set in braces), an
+// operator's its string after OPERATOR, flags and "-"; with a mark it is
+// taken whatever follows. Nothing inside a system flag counts, nor
 // anything in a procedure's body: a heading has a body when an END with
-// its name closes it, and none (a forward declaration, an abstract method,
-// a code procedure without code) when an END of an enclosing procedure or
-// of the module comes first. Record fields are taken only from records that
-// the interface shows: a record held by a marked declaration, or by a
-// marked field of such a record.
+// its name (an operator's string) closes it, and none (a forward
+// declaration, an abstract method, a code procedure without code) when an
+// END of an enclosing procedure or of the module comes first.
 //
-// Names are compared by key: a module-level name as it stands, a field as
-// Holder.field (Holder the first marked name of the declaration, nested
+// Records, Active Oberon's object types and enumerations hold names of
+// their own up to their END: fields and enumeration items, and in records
+// and objects, after the fields, methods, operators and the variables of
+// VAR sections; the names of their CONST and TYPE sections are no members,
+// and an object's body, BEGIN up to the END that closes the blocks of
+// statements opened after it, is passed over. OBJECT alone, the type of
+// any object, opens nothing. Members are taken only from what the
+// interface shows: a record, object or enumeration held by a marked
+// declaration, or by a marked member of one shown.
+//
+// Names are compared by key: a module-level name as it stands, a member
+// as Holder.name (Holder the first marked name of the declaration, nested
 // records adding their field), a type-bound procedure as Type.Name after
 // its receiver's type (the type name after the receiver's ":", without its
-// module or type arguments). A module name may have parts joined by ":"
-// (OOC:SSA:WriteC), in the heading, in the closing END line and in the
+// module or type arguments), an operator by its string in double quotes
+// ("+", Holder."+" in an object). A module name may have parts joined by
+// ":" (OOC:SSA:WriteC), in the heading, in the closing END line and in the
 // interface file's.
 //
 // Output on stdout, one line per problem: "MODULE: missing KEY (line N)"
@@ -38,6 +59,8 @@
 // problem. Exit code 0 when nothing is missing and the interface file is
 // clean, 1 otherwise, 2 for a wrong command line or a file that cannot be
 // read.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -78,15 +101,28 @@ bool IsDigit(unsigned char c) {
 bool IsHexDigit(unsigned char c) {
   return IsDigit(c) || (c >= 'A' && c <= 'F');
 }
+// A digit of Active Oberon's 0x..., in either case.
+bool IsDigitOfHex(unsigned char c) {
+  return IsHexDigit(c) || (c >= 'a' && c <= 'f');
+}
 // A character of a name after its first letter.
 bool IsNameChar(unsigned char c) {
   return IsLetter(c) || IsDigit(c) || c == '_';
 }
 
+// Whether the word CODE that ends at from is an ordinary name: a mark, a
+// declaration sign, a selector, an assignment or a call follows it.
+bool CodeIsName(std::string_view text, std::size_t from) {
+  while (from < text.size() && static_cast<unsigned char>(text[from]) <= ' ') ++from;
+  if (from == text.size()) return false;
+  const char next = text[from];
+  if (next == '(') return from + 1 == text.size() || text[from + 1] != '*';
+  return std::string_view("*-:=,[.^;|").find(next) != std::string_view::npos;
+}
+
 // Where the body of a code procedure that begins at from ends: at the
-// first "END" that is a word of its own followed by a name and ";", or the
-// end of the text. A mark or declaration sign right after "CODE" makes it
-// an ordinary name, and from is returned.
+// first "END" that is a word of its own (no "#" of a directive before it)
+// followed by a name and ";" or ".", or the end of the text.
 std::size_t CodeEnd(std::string_view text, std::size_t from) {
   auto at = [&](std::size_t k) -> unsigned char {
     return k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
@@ -95,27 +131,90 @@ std::size_t CodeEnd(std::string_view text, std::size_t from) {
     while (k < text.size() && at(k) <= ' ') ++k;
     return k;
   };
-  unsigned char next = at(blanks(from));
-  if (next == '*' || next == '-' || next == ':' || next == '=' || next == ',')
-    return from;
   for (std::size_t p = text.find("END", from); p != std::string_view::npos;
        p = text.find("END", p + 1)) {
-    if (p > from && IsNameChar(at(p - 1))) continue;
+    if (p > from && (IsNameChar(at(p - 1)) || at(p - 1) == '#')) continue;
     std::size_t k = blanks(p + 3);
     if (k == p + 3 || !IsLetter(at(k))) continue;
     while (IsNameChar(at(k))) ++k;
-    if (at(blanks(k)) == ';') return p;
+    if (at(blanks(k)) == ';' || at(blanks(k)) == '.') return p;
   }
   return text.size();
 }
 
+// Where a block of assembler among statements (Active Oberon's CODE ...
+// END) that begins at from ends: after its END, the first word END outside
+// the comments of the assembler (";" to the line's end, and "(* *)"), its
+// strings and its directives; or at the end of the text.
+std::size_t AssemblerEnd(std::string_view text, std::size_t from) {
+  const std::size_t n = text.size();
+  auto at = [&](std::size_t k) -> unsigned char {
+    return k < n ? static_cast<unsigned char>(text[k]) : 0;
+  };
+  std::size_t i = from;
+  while (i < n) {
+    const unsigned char c = at(i);
+    if (c == ';') {
+      while (i < n && at(i) != '\n') ++i;
+    } else if (c == '"' || c == '\'') {
+      std::size_t end = text.find(static_cast<char>(c), i + 1);
+      i = end == std::string_view::npos ? n : end + 1;
+    } else if (c == '(' && at(i + 1) == '*') {
+      int depth = 1;
+      for (i += 2; i < n && depth > 0; ++i) {
+        if (at(i) == '(' && at(i + 1) == '*') {
+          ++depth;
+          ++i;
+        } else if (at(i) == '*' && at(i + 1) == ')') {
+          --depth;
+          ++i;
+        }
+      }
+    } else if (IsNameChar(c) || c == '#') {
+      // A word, a number or a directive's word, whole, so that END is found
+      // as a word of its own only.
+      const std::size_t start = i;
+      ++i;
+      while (IsNameChar(at(i))) ++i;
+      if (text.substr(start, i - start) == "END") return i;
+    } else {
+      ++i;
+    }
+  }
+  return n;
+}
+
+// The length of the directive at the "#" at i, Active Oberon's
+// conditional compilation: "#" and IF, ELSIF, ELSE or END in capitals
+// with no name character after it; 0 for the "#" of a comparison.
+std::size_t DirectiveWord(std::string_view text, std::size_t i) {
+  for (std::string_view word : {"IF", "ELSIF", "ELSE", "END"}) {
+    std::size_t end = i + 1 + word.size();
+    if (text.substr(i + 1, word.size()) == word &&
+        (end == text.size() || !IsNameChar(static_cast<unsigned char>(text[end])))) {
+      return word.size();
+    }
+  }
+  return 0;
+}
+
+// Whether a statement sequence may begin after the word before: a keyword
+// after which one begins, or the "|" of an arm.
+bool IsStatementStart(std::string_view before) {
+  constexpr std::array<std::string_view, 8> kWords = {
+      "|", "BEGIN", "THEN", "DO", "ELSE", "REPEAT", "LOOP", "FINALLY"};
+  return std::ranges::find(kWords, before) != kWords.end();
+}
+
 // The text as Oberon tokens: blanks are every byte up to 20X (line feeds
 // count the lines), comments "(* *)" nest, pragmas "<* *>" end at the first
-// "*>" and are passed over like comments, strings run between two equal
-// quotes (double, single or "$", but "$" after a name or a closing bracket
-// is an operator) across line ends, names are a letter and
-// then letters, digits and "_", numbers take hex digits with an H, L or X
-// after them and reals with a fraction and a scale factor.
+// "*>" and are passed over like comments, and so are the directives of
+// conditional compilation; strings run between two equal quotes (double,
+// single or "$", but "$" after a name or a closing bracket is an operator)
+// across line ends, names are a letter and then letters, digits and "_",
+// numbers take hex digits with an H, L or X after them, 0x and hex digits
+// of either case, and reals with a fraction and a scale factor. Assembler
+// after CODE is passed over.
 Lexed Tokenise(std::string_view text) {
   Lexed out;
   int line = 1;
@@ -158,6 +257,22 @@ Lexed Tokenise(std::string_view text) {
         end += 2;
       }
       pass(end);
+    } else if (c == '#' && DirectiveWord(text, i) != 0) {
+      // A line of conditional compilation: every branch is read, the
+      // directive passed over like a comment, a condition up to THEN.
+      const std::size_t word = DirectiveWord(text, i);
+      std::size_t end = i + 1 + word;
+      if (word == 2 || word == 5) {
+        for (std::size_t k = end; k < n; ++k) {
+          if (!IsLetter(at(k)) || (k > 0 && IsNameChar(at(k - 1)))) continue;
+          std::size_t j = k;
+          while (IsNameChar(at(j))) ++j;
+          end = j;
+          if (text.substr(k, j - k) == "THEN") break;
+          k = j;
+        }
+      }
+      pass(end);
     } else if (c == '$' && !out.tokens.empty() &&
                (out.tokens.back().kind == Kind::kIdent || out.tokens.back().text == ")" ||
                 out.tokens.back().text == "]")) {
@@ -178,12 +293,28 @@ Lexed Tokenise(std::string_view text) {
       std::size_t j = i;
       while (IsNameChar(at(j))) ++j;
       std::string_view word = text.substr(i, j - i);
-      bool code = word == "CODE" && !out.tokens.empty() && out.tokens.back().text == ";";
+      // The token before a CODE that begins assembler
+      const std::string_view beforeCode =
+          out.tokens.empty() || word != "CODE" || CodeIsName(text, j)
+              ? std::string_view()
+              : std::string_view(out.tokens.back().text);
+      const bool body = beforeCode == ";";  // of a code procedure
+      if (IsStatementStart(beforeCode)) {
+        // A block of assembler among statements goes, its END with it.
+        pass(AssemblerEnd(text, j));
+        continue;
+      }
       out.tokens.push_back({Kind::kIdent, std::string(word), line});
       i = j;
       // An assembler body: its text is no Oberon, passed over up to the
       // procedure's END.
-      if (code) pass(CodeEnd(text, i));
+      if (body) pass(CodeEnd(text, i));
+    } else if (c == '0' && at(i + 1) == 'x' && IsDigitOfHex(at(i + 2))) {
+      // Active Oberon's 0x... in hexadecimal digits of either case
+      std::size_t j = i + 2;
+      while (IsDigitOfHex(at(j))) ++j;
+      out.tokens.push_back({Kind::kNumber, std::string(text.substr(i, j - i)), line});
+      i = j;
     } else if (IsDigit(c)) {
       std::size_t j = i;
       bool hex = false;
@@ -287,15 +418,17 @@ struct Text {
   [[nodiscard]] bool IsMark(std::size_t k) const {
     return Is(k, "*") || Is(k, "-") || Is(k, "!");
   }
-  // The token after a system flag "[...]" that begins at k, else k.
+  // The token after the flags that begin at k, system flags "[...]" and
+  // Active Oberon's "{...}", else k.
   [[nodiscard]] std::size_t SkipFlag(std::size_t k) const {
-    return Is(k, "[") && partner[k] != kNone ? partner[k] + 1 : k;
+    while ((Is(k, "[") || Is(k, "{")) && partner[k] != kNone) k = partner[k] + 1;
+    return k;
   }
-  // The token before k, system flags passed over; kNone before the first.
+  // The token before k, flags passed over; kNone before the first.
   [[nodiscard]] std::size_t Prev(std::size_t k) const {
     while (k > 0 && k <= tokens.size()) {
       --k;
-      if (!Is(k, "]") || partner[k] == kNone) return k;
+      if (!(Is(k, "]") || Is(k, "}")) || partner[k] == kNone) return k;
       k = partner[k];
     }
     return kNone;
@@ -309,10 +442,17 @@ struct Text {
   [[nodiscard]] bool StartsDeclaration(std::size_t k) const {
     std::size_t p = Prev(k);
     return Is(p, ";") || Is(p, ",") || Is(p, ")") || Is(p, "CONST") || Is(p, "TYPE") ||
-           Is(p, "VAR") || Is(p, "RECORD");
+           Is(p, "VAR") || Is(p, "RECORD") || Is(p, "ENUM");
   }
-  // PROCEDURE at k beginning a procedure's heading, not a procedure type.
+  // PROCEDURE at k beginning a procedure's heading, not a procedure type,
+  // or OPERATOR beginning an operator's (Active Oberon): flags and marks
+  // may stand before its string.
   [[nodiscard]] bool IsHeading(std::size_t k) const {
+    if (Is(k, "OPERATOR")) {
+      std::size_t m = SkipFlag(k + 1);
+      if (Is(m, "-")) m = SkipFlag(m + 1);
+      return m < tokens.size() && tokens[m].kind == Kind::kString;
+    }
     if (!Is(k, "PROCEDURE")) return false;
     std::size_t p = Prev(k);
     return !(Is(p, "=") || Is(p, ":") || Is(p, "OF") || Is(p, "TO"));
@@ -373,11 +513,19 @@ struct Name {
 
 // A procedure's heading: its name and the type of its receiver.
 struct Heading {
-  std::size_t name = kNone;  // the name's token
+  std::size_t name = kNone;  // the name's token, an operator's string
   std::string receiver;      // the receiver's type, empty for none or a vector
   bool forward = false;      // PROCEDURE ^ Name
   bool marked = false;       // an export mark after the name (and its flag)
 };
+
+// The name of the procedure or operator at k: a name as it stands, an
+// operator's string in double quotes whatever quotes it stands in.
+std::string ProcedureName(const Text& x, std::size_t k) {
+  const std::string& text = x.tokens[k].text;
+  if (x.tokens[k].kind != Kind::kString || text.size() < 2) return text;
+  return "\"" + text.substr(1, text.size() - 2) + "\"";
+}
 
 // The type name of the receiver in the parentheses at open: the name after
 // its ":" (the second of a qualified one), empty when there is no ":", as
@@ -394,9 +542,10 @@ std::string ReceiverType(const Text& x, std::size_t open) {
   return {};
 }
 
-// The heading whose PROCEDURE stands at k. Before the name may stand marks
-// ("^" alone makes a forward declaration, "^" with a number is a mark),
-// system flags, a receiver or a vector, a register set.
+// The heading whose PROCEDURE (or OPERATOR) stands at k. Before the name
+// may stand marks ("^" alone makes a forward declaration, "^" with a number
+// is a mark, "&" an initializer's), flags, a receiver or a vector, a
+// register set.
 Heading ReadHeading(const Text& x, std::size_t k) {
   Heading h;
   std::size_t m = k + 1;
@@ -404,7 +553,8 @@ Heading ReadHeading(const Text& x, std::size_t k) {
     if (x.Is(m, "^")) {
       h.forward = !x.IsNumber(m + 1);
       m += h.forward ? 1 : 2;
-    } else if (x.Is(m, "*") || x.Is(m, "-") || x.Is(m, "+") || x.Is(m, "!")) {
+    } else if (x.Is(m, "*") || x.Is(m, "-") || x.Is(m, "+") || x.Is(m, "!") ||
+               x.Is(m, "&")) {
       ++m;
     } else if ((x.Is(m, "(") || x.Is(m, "[") || x.Is(m, "{")) && x.partner[m] != kNone) {
       if (x.Is(m, "(")) h.receiver = ReceiverType(x, m);
@@ -413,21 +563,25 @@ Heading ReadHeading(const Text& x, std::size_t k) {
       break;
     }
   }
-  if (!x.IsIdent(m)) return h;
+  const bool named = x.Is(k, "OPERATOR")
+                         ? m < x.tokens.size() && x.tokens[m].kind == Kind::kString
+                         : x.IsIdent(m);
+  if (!named) return h;
   h.name = m;
   h.marked = x.IsMark(x.SkipFlag(m + 1));
   return h;
 }
 
 std::string HeadingKey(const Text& x, const Heading& h) {
-  const std::string& name = x.tokens[h.name].text;
+  const std::string name = ProcedureName(x, h.name);
   return h.receiver.empty() ? name : h.receiver + "." + name;
 }
 
-// The procedures of [u.begin, u.end) that have a body: the position of
-// each one's PROCEDURE and of the END that closes it. An END with a name
-// closes the innermost open heading of that name; the headings opened
-// after it had no body, nor have those still open at the module's end.
+// The procedures (and operators) of [u.begin, u.end) that have a body:
+// the position of each one's PROCEDURE and of the END that closes it. An
+// END with a name (an operator's string) closes the innermost open heading
+// of that name; the headings opened after it had no body, nor have those
+// still open at the module's end.
 std::map<std::size_t, std::size_t> Bodies(const Text& x, const Unit& u) {
   struct Open {
     std::size_t at;
@@ -439,11 +593,12 @@ std::map<std::size_t, std::size_t> Bodies(const Text& x, const Unit& u) {
     if (x.IsHeading(k)) {
       Heading h = ReadHeading(x, k);
       if (h.name == kNone) continue;
-      if (!h.forward) open.push_back({k, x.tokens[h.name].text});
+      if (!h.forward) open.push_back({k, ProcedureName(x, h.name)});
       k = h.name;
-    } else if (x.Is(k, "END") && x.IsIdent(k + 1)) {
+    } else if (x.Is(k, "END") && k + 1 < u.end && x.tokens[k + 1].kind != Kind::kSymbol) {
+      const std::string name = ProcedureName(x, k + 1);
       for (std::size_t i = open.size(); i > 0; --i) {
-        if (open[i - 1].name != x.tokens[k + 1].text) continue;
+        if (open[i - 1].name != name) continue;
         bodies[open[i - 1].at] = k;
         open.resize(i - 1);
         break;
@@ -453,12 +608,65 @@ std::map<std::size_t, std::size_t> Bodies(const Text& x, const Unit& u) {
   return bodies;
 }
 
-// An open record: whether the interface shows it, its key, the paren depth
-// it stands at, and the field list being read.
+// What a word opens that holds names of its own until its END: a record,
+// an object type or an enumeration (Active Oberon's).
+enum class Holds { kNothing, kRecord, kObject, kEnumeration };
+
+// What the word at k opens. OBJECT begins an object type when its flags,
+// its base, a word (a section, a method, an operator, its body; in the
+// interface file a member) or its END follow, ENUM an enumeration when
+// its base or a name follows; the END only where a type is declared
+// ("= OBJECT END", and "= ENUM END" in an interface file that shows no
+// item), so that a field of the type OBJECT may close a record. OBJECT
+// alone is the type of any object.
+Holds Opens(const Text& x, std::size_t k) {
+  if (!x.IsIdent(k)) return Holds::kNothing;
+  const std::string& s = x.tokens[k].text;
+  if (s == "RECORD") return Holds::kRecord;
+  const bool object = s == "OBJECT";
+  if (!object && s != "ENUM") return Holds::kNothing;
+  const Holds holds = object ? Holds::kObject : Holds::kEnumeration;
+  if (x.Is(k + 1, "END")) return x.Is(x.Prev(k), "=") ? holds : Holds::kNothing;
+  return x.IsIdent(k + 1) || x.Is(k + 1, "(") ||
+                 (object && (x.Is(k + 1, "{") || x.Is(k + 1, "[")))
+             ? holds
+             : Holds::kNothing;
+}
+
+// The first token of the members of what opens at k: after its flags and
+// its base type in parentheses.
+std::size_t Members(const Text& x, std::size_t k) {
+  std::size_t m = x.SkipFlag(k + 1);
+  return x.Is(m, "(") && x.partner[m] != kNone ? x.partner[m] + 1 : m;
+}
+
+// The END of an object's body whose BEGIN stands at k: the END that
+// closes the blocks of statements opened after it, or end.
+std::size_t BodyEnd(const Text& x, std::size_t k, std::size_t end) {
+  std::size_t open = 1;
+  for (std::size_t j = k + 1; j < end; ++j) {
+    if (!x.IsIdent(j)) continue;
+    const std::string& s = x.tokens[j].text;
+    if (s == "END") {
+      if (--open == 0) return j;
+    } else if (s == "BEGIN" || s == "IF" || s == "WHILE" || s == "FOR" || s == "LOOP" ||
+               s == "CASE" || s == "WITH" || s == "RECORD") {
+      ++open;
+    }
+  }
+  return end;
+}
+
+// An open record, object or enumeration: whether the interface shows it,
+// its key, the paren depth it stands at, whether the names declared in it
+// now are its members (not in a section of constants or types of its
+// own), and the field list being read.
 struct Record {
+  Holds holds;
   bool shown;
   std::string key;
   std::size_t depth;
+  bool members = true;
   bool listMarked = false;
   std::string listHolder;
 };
@@ -482,6 +690,8 @@ std::vector<Name> ExportedNames(const Text& x, const Unit& u) {
     bool sym = t[k].kind == Kind::kSymbol;
     bool ident = t[k].kind == Kind::kIdent;
     std::size_t level = records.empty() ? 0 : records.back().depth;
+    // At the level of an open record's own members
+    bool member = !records.empty() && depth == level;
     if (inImport) {
       if (x.Is(k, ";")) inImport = false;
       continue;
@@ -491,11 +701,21 @@ std::vector<Name> ExportedNames(const Text& x, const Unit& u) {
       continue;
     }
     if (x.IsHeading(k)) {
-      declMarked = false;
-      declHolder.clear();
       Heading h = ReadHeading(x, k);
       if (h.name == kNone) continue;
-      if (h.marked) names.push_back({HeadingKey(x, h), t[h.name].line});
+      if (member) {
+        // A method of an object or a record (Active Oberon)
+        Record& r = records.back();
+        r.listMarked = false;
+        r.listHolder.clear();
+        if (h.marked && r.shown) {
+          names.push_back({r.key + "." + HeadingKey(x, h), t[h.name].line});
+        }
+      } else {
+        declMarked = false;
+        declHolder.clear();
+        if (h.marked) names.push_back({HeadingKey(x, h), t[h.name].line});
+      }
       // A body is passed over up to the name after its END.
       auto body = bodies.find(k);
       k = body == bodies.end() ? h.name : body->second + 1;
@@ -513,21 +733,30 @@ std::vector<Name> ExportedNames(const Text& x, const Unit& u) {
       if (depth > 0) --depth;
       continue;
     }
-    if (ident && s == "RECORD") {
+    if (Holds holds = Opens(x, k); holds != Holds::kNothing) {
       if (records.empty()) {
-        records.push_back({declMarked, declHolder, depth, false, {}});
+        records.push_back({holds, declMarked, declHolder, depth, true, false, {}});
       } else {
         const Record& outer = records.back();
-        records.push_back({outer.shown && outer.listMarked,
+        records.push_back({holds,
+                           outer.shown && outer.members && outer.listMarked,
                            outer.key + "." + outer.listHolder,
                            depth,
+                           true,
                            false,
                            {}});
       }
+      k = Members(x, k) - 1;
+      continue;
+    }
+    if (ident && s == "BEGIN" && member && records.back().holds == Holds::kObject) {
+      // An object's body, passed over to its END
+      k = BodyEnd(x, k, u.end);
+      records.pop_back();
       continue;
     }
     if (ident && s == "END") {
-      if (!records.empty() && depth == level) records.pop_back();
+      if (member) records.pop_back();
       continue;
     }
     if (sym && s == ";" && depth == level) {
@@ -545,6 +774,12 @@ std::vector<Name> ExportedNames(const Text& x, const Unit& u) {
       if (records.empty()) {
         declMarked = false;
         declHolder.clear();
+      } else {
+        // The sections of an object or a record: only variables are members.
+        Record& r = records.back();
+        r.members = s == "VAR";
+        r.listMarked = false;
+        r.listHolder.clear();
       }
       continue;
     }
@@ -552,8 +787,10 @@ std::vector<Name> ExportedNames(const Text& x, const Unit& u) {
     std::size_t mark = x.SkipFlag(k + 1);
     if (!x.IsMark(mark)) continue;
     std::size_t next = x.SkipFlag(mark + 1);
+    bool item = member && records.back().holds == Holds::kEnumeration;
     if (!(x.Is(next, "=") || x.Is(next, ":") || x.Is(next, ",") || x.Is(next, ";") ||
-          x.Is(next, "[") || x.TypeParameters(next))) {
+          x.Is(next, "[") || x.Is(next, ":=") || x.Is(next, "EXTERN") ||
+          x.TypeParameters(next) || (item && x.Is(next, "END")))) {
       continue;
     }
     int line = t[k].line;
@@ -566,7 +803,7 @@ std::vector<Name> ExportedNames(const Text& x, const Unit& u) {
       Record& r = records.back();
       r.listMarked = true;
       if (r.listHolder.empty()) r.listHolder = s;
-      if (r.shown) names.push_back({r.key + "." + s, line});
+      if (r.shown && r.members) names.push_back({r.key + "." + s, line});
     }
   }
   return names;
@@ -574,9 +811,11 @@ std::vector<Name> ExportedNames(const Text& x, const Unit& u) {
 
 // The names that the interface file declares, by the same keys: a name at
 // the start of a declaration or field list (after ";", a section keyword,
-// RECORD or its base type, or a "," behind such a name) followed by "=",
-// ":", ",", a mark or type parameters (system flags passed over), and the
-// name of each procedure heading.
+// the flags and base type of a record, an object or an enumeration, or a
+// "," behind such a name or an item of an enumeration) followed by "=",
+// ":", ",", a mark or type parameters (flags passed over), or by the END
+// of an enumeration; and the name of each procedure heading and operator,
+// inside a record or an object as a member.
 std::set<std::string> DeclaredNames(const Text& x, const Unit& u) {
   const std::vector<Token>& t = x.tokens;
   std::set<std::string> names;
@@ -590,6 +829,7 @@ std::set<std::string> DeclaredNames(const Text& x, const Unit& u) {
     bool sym = t[k].kind == Kind::kSymbol;
     bool ident = t[k].kind == Kind::kIdent;
     std::size_t level = records.empty() ? 0 : records.back().depth;
+    bool member = !records.empty() && depth == level;
     if (inImport) {
       if (x.Is(k, ";")) inImport = false;
       continue;
@@ -602,15 +842,13 @@ std::set<std::string> DeclaredNames(const Text& x, const Unit& u) {
       atStart = false;
       Heading h = ReadHeading(x, k);
       if (h.name == kNone) continue;
-      names.insert(HeadingKey(x, h));
+      names.insert(member ? records.back().key + "." + HeadingKey(x, h)
+                          : HeadingKey(x, h));
       k = h.name;
       continue;
     }
-    if (sym && x.partner[k] != kNone &&
-        (s == "[" || (s == "(" && x.Is(x.Prev(k), "RECORD")))) {
-      // A system flag leaves the reader where it was; after a record's
-      // base type its first field list begins.
-      atStart = atStart || s == "(";
+    if (sym && s == "[" && x.partner[k] != kNone) {
+      // A system flag leaves the reader where it was.
       k = x.partner[k];
       continue;
     }
@@ -623,18 +861,21 @@ std::set<std::string> DeclaredNames(const Text& x, const Unit& u) {
       if (depth > 0) --depth;
       continue;
     }
-    if (ident && s == "RECORD") {
+    if (Holds holds = Opens(x, k); holds != Holds::kNothing) {
       records.push_back(
-          {true,
+          {holds,
+           true,
            HolderKey(records, records.empty() ? declHolder : records.back().listHolder),
            depth,
+           true,
            false,
            {}});
       atStart = true;
+      k = Members(x, k) - 1;
       continue;
     }
     if (ident && s == "END") {
-      if (!records.empty() && depth == level) records.pop_back();
+      if (member) records.pop_back();
       atStart = false;
       continue;
     }
@@ -651,12 +892,18 @@ std::set<std::string> DeclaredNames(const Text& x, const Unit& u) {
       atStart = true;
       continue;
     }
+    bool item = member && records.back().holds == Holds::kEnumeration;
+    if (sym && s == "," && item) {
+      // The next item of an enumeration, after a value
+      atStart = true;
+      continue;
+    }
     if (ident && atStart && depth == level) {
       std::size_t mark = x.SkipFlag(k + 1);
       bool marked = x.IsMark(mark);
       std::size_t next = marked ? x.SkipFlag(mark + 1) : mark;
       if (marked || x.Is(next, "=") || x.Is(next, ":") || x.Is(next, ",") ||
-          x.TypeParameters(next)) {
+          x.TypeParameters(next) || (item && x.Is(next, "END"))) {
         std::string& holder = records.empty() ? declHolder : records.back().listHolder;
         if (holder.empty()) holder = s;
         names.insert(HolderKey(records, s));
