@@ -212,6 +212,33 @@ def bench_tarnel(t, tarnel, work, quick, report):
           f"{ir / ir_cat:.1f}", "—", None)
     report.append(f"one small module: tarnel {ir:,} instructions, cat {ir_cat:,}")
 
+    t.section("tarnel over a tree of modules")
+    # In memory where the system has a tmpfs: the figure is tarnel's, not
+    # the disk's (ext4 makes a file replaced by truncation wait for its
+    # blocks to be written when it is closed).
+    shm = "/dev/shm" if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) else work
+    place = tempfile.mkdtemp(prefix="tarnel-tree-", dir=shm)
+    tree = os.path.join(place, "src")
+    os.mkdir(tree)
+    count = 1000 if quick else 5000
+    run([sys.executable, os.path.join(HERE, "gen_module.py"), "--tree", str(count), tree])
+    srcs = sorted(os.path.join(tree, f) for f in os.listdir(tree) if f.endswith(".Mod"))
+    size = sum(os.path.getsize(m) for m in srcs)
+    env = dict(os.environ, LC_ALL="C")
+    pairs = 3 if quick else 9
+    wc = ["wc", "-w", *srcs]
+    for what, args, target in (("interface files", ["-o", os.path.join(place, "dfn")], 1.0),
+                               ("--html pages", ["--html", os.path.join(place, "html")], 2.0)):
+        p = Paired([tarnel, *args, *srcs], wc, pairs, warm=1, env=env)
+        ratio = p.wall_a / p.wall_b
+        t.add(f"{count} modules, {size / MB:.0f} MB, {what}: time / wc -w's (median of {pairs} "
+              "pairs)", f"{ratio:.2f}", f"≤ {target:.2f}", ratio <= target)
+        t.add("  the same in CPU time (user + system)", f"{p.cpu_a / p.cpu_b:.2f}", "—", None)
+        report.append(f"tree of {count} modules ({size:,} bytes), {what}: tarnel "
+                      f"{p.wall_a * 1000:.0f} ms, wc -w {p.wall_b * 1000:.0f} ms; CPU "
+                      f"{p.cpu_a * 1000:.0f} ms against {p.cpu_b * 1000:.0f} ms")
+    shutil.rmtree(place)
+
     out = subprocess.run(["ldd", tarnel], capture_output=True, text=True).stdout
     # A static program has no libraries: ldd says so in a line of its own.
     libs = [l.split()[0] for l in out.splitlines()

@@ -5,6 +5,9 @@
                                   of procedure bodies, with a few hundred
                                   declared names whatever the size
   gen_module.py --many N DIR      N small modules M0001.Mod ... in DIR
+  gen_module.py --tree N DIR      N modules T0001.Mod ... of about 12 KB in DIR that
+                                  import each other, with doc comments, records,
+                                  type-bound procedures and qualified names
   gen_module.py --dense SIZE OUT [NAME]
                                   one symbol-dense module of about SIZE bytes
 
@@ -142,6 +145,38 @@ def many(n, directory):
         parts.append(trailer(name))
         with open(f"{directory}/{name}.Mod", "w", newline="") as f:
             f.write(crlf("".join(parts)))
+
+
+# --- a tree of modules that import each other -------------------------------------
+
+def tree_module(rng, m):
+    name = f"T{m:04d}"
+    imports = sorted({f"T{k:04d}" for k in (rng.randint(1, m - 1) for _ in range(3))}) if m > 1 else []
+    out = [f"MODULE {name}; (** Module {name}: records, lists and their procedures. *)\n\n"]
+    if imports:
+        out.append("IMPORT " + ", ".join(imports) + ", Out;\n\n")
+    else:
+        out.append("IMPORT Out;\n\n")
+    out.append("CONST\n  (** The largest count. *)\n  Max* = 100;\n  Name* = \"" + name + "\";\n\n")
+    out.append("TYPE\n  (** A list of items. *)\n  List* = POINTER TO ListDesc;\n"
+               "  ListDesc* = RECORD\n    (** The next item. *)\n    next*: List;\n"
+               "    key-: INTEGER;\n    hidden: INTEGER\n  END;\n")
+    for k, imp in enumerate(imports):
+        out.append(f"  Link{k}* = RECORD (** A link into {imp}. *) to*: {imp}.List END;\n")
+    out.append("\nVAR\n  (** The lists made so far. *)\n  count-: INTEGER;\n  root*: List;\n\n")
+    out.append("(** Adds n to the list l. *)\n"
+               "PROCEDURE (l: List) Add*(n: INTEGER);\nBEGIN\n  l.key := l.key + n\nEND Add;\n\n")
+    for p in range(8):
+        out.append(procedure(rng, p, 19))
+    out.append(trailer(name))
+    return name, "".join(out)
+
+
+def tree(n, directory):
+    for m in range(1, n + 1):
+        name, text = tree_module(random.Random(m), m)
+        with open(f"{directory}/{name}.Mod", "w", newline="") as f:
+            f.write(crlf(text))
 
 
 # --- the symbol-dense module -------------------------------------------------
@@ -484,6 +519,8 @@ def dense(size, path, name):
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "--many":
         many(int(sys.argv[2]), sys.argv[3])
+    elif len(sys.argv) == 4 and sys.argv[1] == "--tree":
+        tree(int(sys.argv[2]), sys.argv[3])
     elif len(sys.argv) in (4, 5) and sys.argv[1] == "--dense":
         dense(int(sys.argv[2]), sys.argv[3], sys.argv[4] if len(sys.argv) > 4 else "Dense")
     elif len(sys.argv) in (3, 4):

@@ -385,7 +385,7 @@ void OpenFiles(std::string_view arg, std::string& memory) {
   // file system that ignores case, so it is refused too.
   if (toFile) {
     std::int16_t handle = Scan::SourceHandle();
-    bool caseBlind = !Dos::SameFile(handle, sourceName.data());
+    bool caseBlind = Dos::OpenedByOtherName();
     if (Dos::SameFile(handle, interfaceName.data()) ||
         (caseBlind && EqualIgnoringCase(sourceName.data(), interfaceName.data()))) {
       Scan::CloseSource();
@@ -406,6 +406,7 @@ void OpenFiles(std::string_view arg, std::string& memory) {
     LIO::CreateInMemory(memory, out);
   } else if (options.toStdout) {
     LIO::WriteToHandle(Dos::DuplicateHandle(1), out);
+    LIO::WriteInBlocks(out);
   } else {
     std::int16_t res = 0;
     LIO::Create(interfaceName.data(), out, res);
@@ -416,6 +417,11 @@ void OpenFiles(std::string_view arg, std::string& memory) {
                      CreateError(interfaceName.data()),
                  kFileFailed);
     }
+    // A run of one module writes line by line, so that a halt, which ends
+    // the program at once, leaves the lines completed in the file; a run
+    // of many writes whole blocks and keeps those lines when it abandons
+    // a module.
+    if (!single) LIO::WriteInBlocks(out);
     written.push_back(target);
   }
 }

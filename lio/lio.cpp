@@ -699,7 +699,7 @@ void WriteLn(File f) {
   f->buffer[f->bufPos] = '\r';
   f->buffer[f->bufPos + 1] = '\n';
   f->bufPos = static_cast<std::int16_t>(f->bufPos + 2);
-  FlushBuffer(f);
+  if (f->lineByLine || f->bufPos >= kBufferSize) FlushBuffer(f);
   f->column = 0;
   PutBlanks(f, f->indent);
 }
@@ -784,20 +784,33 @@ std::uint64_t Written(File f) {
   return f->flushed + static_cast<std::uint64_t>(std::max<std::int16_t>(f->bufPos, 0));
 }
 
+void WriteInBlocks(File f) {
+  f->lineByLine = false;
+}
+
 void Abandon(File& f) {
   if (f == nullptr) return;
-  f->bufPos = 0;
+  // What waits in the buffer up to its last line end is lines completed.
+  std::string_view waiting(
+      f->buffer, static_cast<std::size_t>(std::max<std::int16_t>(f->bufPos, 0)));
+  std::size_t end = waiting.rfind('\n');
+  f->bufPos = static_cast<std::int16_t>(end == std::string_view::npos ? 0 : end + 1);
+  FlushBuffer(f);
   Close(f);
 }
 
 std::int16_t Close(File& f) {
   if (f == nullptr) return 0;
   if (f->forWriting && f->bufPos > 0) {
-    // The blanks that this line end's indentation adds are not written.
-    std::int16_t indent = f->indent;
-    f->indent = 0;
-    WriteLn(f);
-    f->indent = indent;
+    // A line begun gets its line end; the blanks that this line end's
+    // indentation adds are not written.
+    if (f->buffer[f->bufPos - 1] != '\n') {
+      std::int16_t indent = f->indent;
+      f->indent = 0;
+      WriteLn(f);
+      f->indent = indent;
+    }
+    FlushBuffer(f);
   }
   std::int16_t result = f->writeError;
   if (f->handle != 0) {

@@ -42,6 +42,9 @@ struct FileDesc {
   std::uint64_t flushed = 0;
   // Writing into memory instead of a file: the text written so far.
   std::string* memory = nullptr;
+  // Writing: the bytes reach the file at each line end (else only when
+  // the buffer fills, and at Close).
+  bool lineByLine = true;
   char buffer[kBufferSize + 4] = {};  // a line end may take the 2 bytes behind
 };
 using File = FileDesc*;
@@ -58,6 +61,10 @@ void CreateInMemory(std::string& text, File& f);
 void WriteToHandle(int handle, File& f);
 // The bytes written to f so far, those still waiting in its buffer too.
 std::uint64_t Written(File f);
+// From now on the bytes written to f reach its file only when the buffer
+// fills and at Close (or, the lines completed, at Abandon): fewer writes
+// for a run over many files.
+void WriteInBlocks(File f);
 
 // The next line, without its line end, in s (at most s.size() - 1 characters
 // and a 0X). 0DX 0AX, a lone 0AX and a lone 0DX each end a line. A longer
@@ -126,8 +133,8 @@ void UnpackDate(std::uint16_t date, std::uint16_t time, std::int16_t& year,
 // then incomplete. A file whose open failed reports 0 when nothing was
 // written to it, else -EBADF.
 std::int16_t Close(File& f);
-// Closes the file without writing what waits in the buffer (the line begun
-// when a run ends early): the file keeps the lines completed before.
+// Closes the file without the line begun (when a run ends early): the
+// file keeps the lines completed before it.
 void Abandon(File& f);
 
 }  // namespace LIO

@@ -16,6 +16,7 @@ namespace Dos {
 namespace {
 
 bool initialised = false;
+bool openedByOtherName = false;
 
 void SetError(int* error, int value) {
   if (error != nullptr) *error = value;
@@ -58,8 +59,9 @@ int OpenExact(const char* name, int flags, int& error) {
     ::close(fd);
     return -1;
   }
-  int fl = fcntl(fd, F_GETFL);
-  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  // A regular file ignores O_NONBLOCK; of the flags that F_SETFL changes
+  // only O_NONBLOCK was asked for, so 0 clears it.
+  if (!S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, 0);
   return fd;
 }
 
@@ -105,9 +107,11 @@ int OpenFile(const char* name, AccessMode mode, int* error) {
   int flags = mode == kWrite ? O_WRONLY : O_RDONLY;
   int failure = 0;
   int fd = OpenExact(name, flags, failure);
+  openedByOtherName = false;
   if (fd < 0 && failure == ENOENT) {
     std::string other = CaseBlindMatch(name);
     if (!other.empty()) fd = OpenExact(other.c_str(), flags, failure);
+    openedByOtherName = fd >= 0;
   }
   if (fd < 0) {
     SetError(error, failure);
@@ -133,8 +137,8 @@ int CreateFile(const char* name, int* error) {
     SetError(error, errno);
     return 0;
   }
-  int fl = fcntl(fd, F_GETFL);
-  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  // Of the flags that F_SETFL changes only O_NONBLOCK was asked for.
+  fcntl(fd, F_SETFL, 0);
   return SafeHandle(fd, error);
 }
 
@@ -239,8 +243,50 @@ void UnmapFile(const char* data, long long size) {
     munmap(const_cast<char*>(data), static_cast<std::size_t>(size));
 }
 
+namespace {
+
+// Blocks of this size and more are backed by large pages where the system
+// offers them: a text of many megabytes is then written with a fraction of
+// the page faults.
+constexpr std::size_t kLargePages = std::size_t{4} << 20;
+
+void PreferLargePages(char* block, std::size_t size) {
+  if (size >= kLargePages) madvise(block, size, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+char* AllocateBlock(std::size_t size) {
+  if (size == 0) size = 1;
+  void* p =
+      mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  auto* block = static_cast<char*>(p);
+  PreferLargePages(block, size);
+  return block;
+}
+
+char* ResizeBlock(char* block, std::size_t size, std::size_t newSize) {
+  if (block == nullptr) return AllocateBlock(newSize);
+  if (size == 0) size = 1;
+  if (newSize == 0) newSize = 1;
+  void* p = mremap(block, size, newSize, MREMAP_MAYMOVE);
+  if (p == MAP_FAILED) return nullptr;
+  auto* moved = static_cast<char*>(p);
+  PreferLargePages(moved, newSize);
+  return moved;
+}
+
+void FreeBlock(char* block, std::size_t size) {
+  if (block != nullptr) munmap(block, size == 0 ? 1 : size);
+}
+
 const char* ErrorText(int error) {
   return std::strerror(error);
+}
+
+bool OpenedByOtherName() {
+  return openedByOtherName;
 }
 
 int DuplicateHandle(int handle) {

@@ -67,8 +67,23 @@ long long FileSize(int handle);
 const char* MapFile(int handle, long long& size);
 void UnmapFile(const char* data, long long size);
 
+// 48h, 4Ah, 49h: blocks of memory outside the run-time heap, as large as
+// the system gives, for texts of any size. A block's pages cost memory
+// only once they are written, so a block may be larger than what it will
+// hold. AllocateBlock returns the block, or nullptr when the system has
+// no room. ResizeBlock gives the block a new size and returns where it now
+// lies (it may move; its bytes move with it, without a copy), or nullptr
+// when the system has no room, with the block as it was.
+char* AllocateBlock(std::size_t size);
+char* ResizeBlock(char* block, std::size_t size, std::size_t newSize);
+void FreeBlock(char* block, std::size_t size);
+
 // The system's text for an error number, for messages.
 const char* ErrorText(int error);
+
+// Whether the last file that OpenFile opened was the entry that matches
+// the name regardless of case (no file had the exact name).
+bool OpenedByOtherName();
 
 // A second handle of the open handle (for writing to the standard output
 // through a file that is closed after), or 0.
