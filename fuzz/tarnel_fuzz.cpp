@@ -154,6 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Runtime::Release(start);
   Scan::errorHandler = Throw;
   Tarnel::Reset();
+  // The readable layout's notes are kept as for --doc, and the interface
+  // read back from the text.
+  Tarnel::docs = true;
+  Tarnel::anchors.clear();
+  Tarnel::moduleDoc = {};
+  Tarnel::reportStart = Tarnel::reportEnd = 0;
 
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   CheckNames(bytes);
@@ -181,7 +187,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (created) Check(LIO::Close(Tarnel::out) == 0);
   Check(Scan::CloseSource() == 0);  // a file of the disk reads without failing
   if (created) {
-    CheckInterface(ReadAll(kInterface), cut, bytes);
+    const std::string text = ReadAll(kInterface);
+    CheckInterface(text, cut, bytes);
+    for (const Interface::Anchor& a : Tarnel::anchors) {
+      Check(a.at <= text.size() && a.doc.starts_with("(**") && a.doc.size() >= 4);
+    }
+    Interface::Module m = Interface::Read(text, Tarnel::anchors, Tarnel::moduleDoc,
+                                          Tarnel::reportStart, Tarnel::reportEnd);
+    const std::string readable = Interface::DocText(m);
+    Check(m.name.empty() == text.empty());
+    if (!m.name.empty()) {
+      Check(readable.starts_with("DEFINITION " + m.name + ";\n"));
+      Check(readable.ends_with("\nEND " + m.name + ".\n"));
+    }
   } else {
     Check(cut && access(kInterface.c_str(), F_OK) != 0);
   }
