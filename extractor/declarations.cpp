@@ -121,7 +121,7 @@ void ConstDec() {
     TakeDoc(std::exchange(sectionDoc, {}));
     Scan::Position n = 0;
     identdef(n);
-    writing = Scan::exported && !inType;
+    writing = exported && !inType;
     if (Scan::sym != Scan::eql) {
       Error("ConstDec:eq");
     } else if (Scan::ch != '\0' && static_cast<unsigned char>(Scan::ch) <= ' ') {
@@ -154,11 +154,11 @@ void ConstDec() {
       Scan::Rewind(value);
       std::int32_t pragmas = Scan::pragmas;
       Scan::NextSymbol();
-      bool wrote = writing;
-      writing = false;
       operandMissing = false;
-      expression();
-      writing = wrote;
+      {
+        WritingAs quiet(false);
+        expression();
+      }
       if (Scan::pragmas != pragmas) {
         while (Scan::sym != Scan::semicolon && Scan::sym != Scan::eof) Scan::NextSymbol();
       } else if (operandMissing || Scan::sym != Scan::semicolon) {
@@ -183,7 +183,7 @@ void TypeDec() {
     TakeDoc(std::exchange(sectionDoc, {}));
     Scan::Position n = 0;
     identdef(n);
-    writing = Scan::exported && !inType;
+    writing = exported && !inType;
     Text parameters{};
     if (Scan::sym == Scan::lparen) AddTypeParameters(parameters);
     if (Scan::sym != Scan::eql) {
@@ -223,7 +223,7 @@ void VarDecl() {
     any = any || writing;
     if (Scan::sym == Scan::colon) {
       if (writing) {
-        EchoCh(':');
+        Accept(':');
       } else {
         Scan::NextSymbol();
       }
@@ -327,11 +327,11 @@ void Receiver() {
 // The vector number of an interrupt handler, "(M.ADC10_VECTOR)", after
 // PROCEDURE and its mark, as it stands.
 void Vector() {
-  bool saved = writing;
-  writing = false;
   Text text{};
-  CopyText(')', text);
-  writing = saved;
+  {
+    WritingAs quiet(false);
+    CopyText(')', text);
+  }
   AddText(prefix, "(");
   AddText(prefix, text.data());
   AddText(prefix, ")");
@@ -345,7 +345,7 @@ void Vector() {
 // type, when the type is written.
 void HeadingName(bool forward, bool initializer, Scan::Position& n) {
   identdef(n);
-  writing = Scan::exported && !forward && (!inType || typeWritten);
+  writing = exported && !forward && (!inType || typeWritten);
   if (writing) {
     if (inType) {
       StartMember();
@@ -370,7 +370,7 @@ void BodyAfterHeading(Scan::Position name);
 
 void Body(Scan::Position name) {
   if (Scan::sym == Scan::semicolon) {
-    EchoCh(';');
+    Accept(';');
   } else {
     Error("DecSeq:semi");
   }
@@ -416,7 +416,7 @@ void BodyAfterHeading(Scan::Position name) {
 bool MethodAttributes() {
   bool bodiless = false;
   while (Scan::sym == Scan::comma) {
-    EchoStr(", ");
+    Accept(", ");
     bodiless = bodiless || IsWord("ABSTRACT") || IsWord("EMPTY");
     if (Scan::sym == Scan::ident && writing) WriteId(Scan::namePos);
     Chksym(Scan::ident);
@@ -475,7 +475,7 @@ void ProcDecl() {
   Scan::Position name = 0;
   HeadingName(forward, initializer, name);
   if (Scan::sym == Scan::lparen) {
-    EchoCh('(');
+    Accept('(');
     FormalParms();
   }
   Raises();
@@ -494,7 +494,7 @@ void ProcDecl() {
       // A code procedure without code is followed by the next procedure,
       // or by the module's END; an inline procedure (Active Oberon) by its
       // declarations or body.
-      EchoCh(';');
+      Accept(';');
       if (Scan::sym == Scan::procedure || Scan::sym == Scan::end ||
           Scan::sym == Scan::eof) {
         writing = false;
@@ -528,12 +528,12 @@ void OperatorDecl() {
   } else {
     Chksym(Scan::string);
   }
-  bool exported = false;
+  bool marked = false;
   if (Scan::sym == Scan::times || Scan::sym == Scan::minus) {
-    exported = level == 0;
+    marked = level == 0;
     Scan::NextSymbol();
   }
-  writing = exported && (!inType || typeWritten);
+  writing = marked && (!inType || typeWritten);
   if (writing) {
     if (inType) {
       StartMember();
@@ -551,7 +551,7 @@ void OperatorDecl() {
     LIO::WriteChar(out, '"');
   }
   if (Scan::sym == Scan::lparen) {
-    EchoCh('(');
+    Accept('(');
     FormalParms();
   }
   Body(0);
@@ -735,7 +735,7 @@ void MemberVars(bool wr) {
     IdentList(wr, any, StartMember);
     writing = wr && any;
     if (Scan::sym == Scan::colon) {
-      EchoCh(':');
+      Accept(':');
     } else {
       Error("VarDecl:colon");
     }
@@ -754,7 +754,8 @@ void MemberVars(bool wr) {
 void Members() {
   const bool savedIn = inType;
   const bool savedWritten = typeWritten;
-  const bool wr = writing;
+  WritingAs members(writing);
+  const bool wr = members.saved();
   inType = true;
   typeWritten = wr;
   // A method's body may move the indentation (its sections reset it).
@@ -781,7 +782,6 @@ void Members() {
     writing = wr;
     LIO::SetIndent(out, indent);
   }
-  writing = wr;
   inType = savedIn;
   typeWritten = savedWritten;
 }

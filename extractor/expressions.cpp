@@ -21,7 +21,7 @@ void qualident() {
 
 void QualidentAfterName() {
   if (Scan::sym == Scan::period) {
-    EchoCh('.');
+    Accept('.');
     if (Scan::sym != Scan::ident) {
       Error("qualident2");
     } else {
@@ -37,7 +37,7 @@ void designator() {
   for (;;) {
     switch (Scan::sym) {
       case Scan::period:
-        EchoCh('.');
+        Accept('.');
         if (Scan::sym != Scan::ident) {
           Error("designator1");
         } else {
@@ -46,25 +46,25 @@ void designator() {
         }
         break;
       case Scan::lbrak:
-        EchoCh('[');
+        Accept('[');
         ExpList();
         if (Scan::sym == Scan::rbrak) {
-          EchoCh(']');
+          Accept(']');
         } else {
           Error("designator2");
         }
         break;
       case Scan::lparen:
-        EchoCh('(');
+        Accept('(');
         ActualParameters();
         break;
       case Scan::arrow:
-        EchoCh('^');
+        Accept('^');
         break;
       case Scan::null:
         // Component Pascal's s$: the string held in the array s
         if (Scan::NullChar() != '$') return;
-        EchoCh('$');
+        Accept('$');
         break;
       default:
         return;
@@ -77,7 +77,7 @@ void ExpList() {
   for (;;) {
     expression();
     if (Scan::sym != Scan::comma) return;
-    EchoCh(',');
+    Accept(',');
   }
 }
 
@@ -85,7 +85,7 @@ void ExpList() {
 void ActualParameters() {
   ExpList();
   if (Scan::sym == Scan::rparen) {
-    EchoCh(')');
+    Accept(')');
   } else {
     Error("ActualParameters");
   }
@@ -125,28 +125,28 @@ void expression() {
     default:
       return;
   }
-  EchoStr(relation);
+  Accept(relation);
   SimpleExpression();
 }
 
 // SimpleExpression = ["+" | "-"] term {AddOperator term}
 void SimpleExpression() {
   if (Scan::sym == Scan::plus) {
-    EchoCh('+');
+    Accept('+');
   } else if (Scan::sym == Scan::minus) {
-    EchoCh('-');
+    Accept('-');
   }
   term();
   for (;;) {
     switch (Scan::sym) {
       case Scan::plus:
-        EchoCh('+');
+        Accept('+');
         break;
       case Scan::minus:
-        EchoCh('-');
+        Accept('-');
         break;
       case Scan::or_:
-        EchoStr(" OR ");
+        Accept(" OR ");
         break;
       default:
         return;
@@ -161,19 +161,19 @@ void term() {
   for (;;) {
     switch (Scan::sym) {
       case Scan::times:
-        EchoCh('*');
+        Accept('*');
         break;
       case Scan::slash:
-        EchoCh('/');
+        Accept('/');
         break;
       case Scan::div:
-        EchoStr(" DIV ");
+        Accept(" DIV ");
         break;
       case Scan::mod:
-        EchoStr(" MOD ");
+        Accept(" MOD ");
         break;
       case Scan::and_:
-        EchoCh('&');
+        Accept('&');
         break;
       default:
         return;
@@ -234,7 +234,7 @@ void factor() {
       Scan::NextSymbol();
       break;
     case Scan::nil:
-      EchoStr("NIL ");
+      Accept("NIL ");
       break;
     case Scan::lbrace:
       set();
@@ -243,13 +243,13 @@ void factor() {
       designator();
       break;
     case Scan::lparen:
-      EchoCh('(');
+      Accept('(');
       expression();
       Chksym(Scan::rparen);
       if (writing) LIO::WriteChar(out, ')');
       break;
     case Scan::not_:
-      EchoCh('~');
+      Accept('~');
       factor();
       break;
     default:

@@ -238,7 +238,7 @@ TEST_F(TarnelReader, AnExportMarkInsideAProcedureIsReported) {
   Scan::Position n = 0;
   Tarnel::identdef(n);
   EXPECT_NE(n, 0);
-  EXPECT_FALSE(Scan::exported);
+  EXPECT_FALSE(Tarnel::exported);
   EXPECT_EQ(Scan::sym, Scan::eof);
   EXPECT_NE(Output().find(">> Discovered in identdef:wrong level\r\n"),
             std::string::npos);

@@ -31,6 +31,7 @@ extern std::int16_t level;  // depth of procedure nesting of the declarations re
 extern bool errorSeen;      // a syntax report has been written
 extern bool writing;        // the construct being read is echoed into out
 extern bool readOnly;       // the name identdef read last carries the mark "-"
+extern bool exported;       // the name identdef read last carries an export mark
 extern bool initialized;    // IdentList's last name had an initial value (Active Oberon)
 
 // The first syntax report of the run, for the line on the standard error:
@@ -96,16 +97,32 @@ bool IsName(Scan::Position position);
 inline bool IsWord(std::string_view w) {
   return Scan::sym == Scan::ident && Scan::NameIs(Scan::namePos, w);
 }
-// The next symbol, after writing s (or c) when writing: how the reader
-// echoes the symbol it accepts. Inline: it is done for most symbols.
-inline void EchoStr(std::string_view s) {
+// Accepts the current symbol, the one the rule expects there: reads the
+// next one, and writes text (or c) when writing, the symbol's written
+// form. Inline: it is done for most symbols.
+inline void Accept(std::string_view text) {
   Scan::NextSymbol();
-  if (writing) LIO::WriteString(out, s);
+  if (writing) LIO::WriteString(out, text);
 }
-inline void EchoCh(char c) {
+inline void Accept(char c) {
   Scan::NextSymbol();
   if (writing) LIO::WriteChar(out, c);
 }
+
+// Sets writing for the life of the guard, and gives back the value that it
+// found when it ends (also when a lexical error unwinds the reader).
+class WritingAs {
+ public:
+  explicit WritingAs(bool w) : saved_(writing) { writing = w; }
+  ~WritingAs() { writing = saved_; }
+  WritingAs(const WritingAs&) = delete;
+  WritingAs& operator=(const WritingAs&) = delete;
+  // The value of writing when the guard began.
+  bool saved() const { return saved_; }
+
+ private:
+  bool saved_;
+};
 void EmptyLine();
 void identdef(Scan::Position& n);
 // SystemFlags = "[" {symbol} "]": read, and its text added to flags, or

@@ -18,7 +18,7 @@ void RecordType() {
   LIO::GetIndent(out, outer);
   LIO::IndentHere(out);
   LIO::GetIndent(out, recordCol);
-  EchoStr("RECORD");
+  Accept("RECORD");
   if (Scan::sym == Scan::lbrak) {
     if (writing) LIO::WriteChar(out, ' ');
     SystemFlags(true);
@@ -29,10 +29,10 @@ void RecordType() {
   }
   LIO::IndentHere(out);
   if (Scan::sym == Scan::lparen) {
-    EchoCh('(');
+    Accept('(');
     TypeName();
     if (Scan::sym == Scan::rparen) {
-      EchoCh(')');
+      Accept(')');
     } else {
       Error("type:rpar");
     }
@@ -43,7 +43,7 @@ void RecordType() {
   LIO::SetIndent(out, recordCol);
   if (Scan::sym == Scan::end) {
     if (writing) LIO::WriteLn(out);
-    EchoStr("END");
+    Accept("END");
   } else {
     Error("type:rec not ended");
   }
@@ -93,10 +93,10 @@ void ObjectType() {
   }
   LIO::IndentHere(out);
   if (Scan::sym == Scan::lparen) {
-    EchoStr(" (");
+    Accept(" (");
     TypeName();
     if (Scan::sym == Scan::rparen) {
-      EchoCh(')');
+      Accept(')');
     } else {
       Error("type:rpar");
     }
@@ -104,17 +104,15 @@ void ObjectType() {
   if (writing) LIO::WriteLn(out);
   Members();
   if (Scan::sym == Scan::begin) {
-    bool saved = writing;
-    writing = false;
+    WritingAs quiet(false);
     Scan::NextSymbol();
     BlockFlags();
     StatSeq();
-    writing = saved;
   }
   LIO::SetIndent(out, objectCol);
   if (Scan::sym == Scan::end) {
     if (writing) LIO::WriteLn(out);
-    EchoStr("END");
+    Accept("END");
     if (Scan::sym == Scan::ident) Scan::NextSymbol();  // the type's name
   } else {
     Error("type:object not ended");
@@ -128,27 +126,28 @@ void ObjectType() {
 void EnumerationType() {
   if (writing) LIO::WriteString(out, "ENUM");
   if (Scan::sym == Scan::lparen) {
-    EchoStr(" (");
+    Accept(" (");
     qualident();
     if (Scan::sym == Scan::rparen) {
-      EchoCh(')');
+      Accept(')');
     } else {
       Error("type:rpar");
     }
   }
-  const bool saved = writing;
+  WritingAs items(writing);
+  const bool saved = items.saved();
   bool first = true;
   while (Scan::sym == Scan::ident) {
     Scan::Position n = 0;
     identdef(n);
-    writing = saved && Scan::exported;
+    writing = saved && exported;
     if (writing) {
       LIO::WriteString(out, first ? " " : ", ");
       first = false;
       WriteDeclared(n);
     }
     if (Scan::sym == Scan::eql || Scan::sym == Scan::becomes) {
-      EchoStr(" = ");
+      Accept(" = ");
       expression();
     }
     writing = saved;
@@ -156,7 +155,7 @@ void EnumerationType() {
     Scan::NextSymbol();
   }
   if (Scan::sym == Scan::end) {
-    EchoStr(" END");
+    Accept(" END");
   } else {
     Error("type:enum not ended");
   }
@@ -187,7 +186,7 @@ void type(bool declared) {
                    (Scan::sym == Scan::ident || Scan::sym == Scan::lparen)) {
           EnumerationType();
         } else if (!object && !enumeration && Scan::sym == Scan::of) {
-          EchoStr("ALIAS OF ");
+          Accept("ALIAS OF ");
           type();
         } else {
           if (writing) WriteId(word);
@@ -217,17 +216,17 @@ void type(bool declared) {
       TypeName();
       break;
     case Scan::array:
-      EchoStr(" ARRAY ");
+      Accept(" ARRAY ");
       if (Scan::sym == Scan::lbrak) {
         SystemFlags(true);
         if (writing && Scan::sym != Scan::of) LIO::WriteChar(out, ' ');
       }
       expression();
       while (Scan::sym == Scan::comma) {
-        EchoCh(',');
+        Accept(',');
         expression();
       }
-      EchoStr(" OF ");  // takes the symbol after the lengths, OF or not
+      Accept(" OF ");  // takes the symbol after the lengths, OF or not
       type();
       break;
     case Scan::record:
@@ -249,7 +248,7 @@ void type(bool declared) {
       type();
       break;
     case Scan::procedure: {
-      EchoStr("PROCEDURE ");
+      Accept("PROCEDURE ");
       Text marks{};
       ProcedureMarks(marks);
       if (writing && marks[0] != '\0') {
@@ -257,7 +256,7 @@ void type(bool declared) {
         LIO::WriteChar(out, ' ');
       }
       if (Scan::sym == Scan::lparen) {
-        EchoCh('(');
+        Accept('(');
         FormalParms();
       }
       Raises();
@@ -279,14 +278,14 @@ void TypeName() {
 // type with parameters: ListDesc(E), G.ArrayList(G.Object).
 void TypeArguments() {
   if (Scan::sym != Scan::lparen) return;
-  EchoCh('(');
+  Accept('(');
   for (;;) {
     TypeName();
     if (Scan::sym != Scan::comma) break;
-    EchoCh(',');
+    Accept(',');
   }
   if (Scan::sym == Scan::rparen) {
-    EchoCh(')');
+    Accept(')');
   } else {
     Error("TypeArguments:rpar");
   }
@@ -302,15 +301,7 @@ void ProcedureMarks(std::span<char> marks) {
       ReadFlags(marks);
     } else if (Scan::sym == Scan::lbrace) {
       if (marks[0] != '\0') AddText(marks, " ");
-      bool saved = writing;
-      writing = false;
-      Text set{};
-      CopyText('}', set);
-      writing = saved;
-      AddText(marks, "{");
-      AddText(marks, set.data());
-      AddText(marks, "}");
-      Scan::NextSymbol();
+      ReadBraceFlags(marks);
     } else {
       return;
     }
@@ -320,11 +311,11 @@ void ProcedureMarks(std::span<char> marks) {
 // OOC's RAISES qualident {"," qualident} after a heading, written.
 void Raises() {
   if (!IsWord("RAISES")) return;
-  EchoStr(" RAISES ");
+  Accept(" RAISES ");
   for (;;) {
     qualident();
     if (Scan::sym != Scan::comma) return;
-    EchoStr(", ");
+    Accept(", ");
   }
 }
 
@@ -332,8 +323,8 @@ void Raises() {
 // FieldList = [IdentList ":" type]
 // An empty field list (before a ";" or END) writes nothing.
 void FieldListSequence() {
-  bool saved = writing;
-  writing = false;
+  WritingAs fields(false);
+  const bool saved = fields.saved();
   for (;;) {
     if (Scan::sym == Scan::semicolon || Scan::sym == Scan::end) {
       writing = false;
@@ -342,17 +333,16 @@ void FieldListSequence() {
       bool any = false;
       IdentList(saved, any, MarkDeclaration);
       writing = saved && any;
-      if (Scan::sym == Scan::colon) EchoCh(':');
+      if (Scan::sym == Scan::colon) Accept(':');
       type();
     }
     if (Scan::sym != Scan::semicolon) break;
-    EchoStr(" ;");
+    Accept(" ;");
     if (writing) LIO::WriteLn(out);
     if (Scan::sym != Scan::ident && Scan::sym != Scan::semicolon &&
         Scan::sym != Scan::end)
       break;
   }
-  writing = saved;
 }
 
 // FormalParameters = "(" [FPSection {";" FPSection} [";" "..."]] ")" [":" TypeName]
@@ -366,19 +356,19 @@ void FormalParms() {
         Error("FormalParms:dots");
         return;
       }
-      EchoStr("...");
+      Accept("...");
     }
     if (Scan::sym == Scan::rparen) {
-      EchoCh(')');
+      Accept(')');
       if (Scan::sym == Scan::colon) {
-        EchoCh(':');
+        Accept(':');
         TypeName();
       }
       return;
     }
     FPSection();
     if (Scan::sym == Scan::semicolon) {
-      EchoCh(';');
+      Accept(';');
     } else if (Scan::sym != Scan::rparen) {
       Error("FormalParms:not rpar");
       return;
@@ -393,11 +383,11 @@ void FormalParms() {
 // read-only mark of the microcontroller compilers.
 void FPSection() {
   if (Scan::sym == Scan::var) {
-    EchoStr("VAR ");
+    Accept("VAR ");
   } else if (Scan::sym == Scan::in) {
-    EchoStr("IN ");
+    Accept("IN ");
   } else if (Scan::sym == Scan::const_) {
-    EchoStr("CONST ");  // Active Oberon
+    Accept("CONST ");  // Active Oberon
   }
   if (Scan::sym != Scan::ident) {
     Error("FPSection:ident");
@@ -421,11 +411,11 @@ void FPSection() {
       if (Scan::sym == Scan::lbrace) BraceFlags(true);
       if (Scan::sym == Scan::becomes || Scan::sym == Scan::eql) {
         // Active Oberon's default value, written: sign:=0
-        EchoStr(Scan::sym == Scan::becomes ? ":=" : "=");
+        Accept(Scan::sym == Scan::becomes ? ":=" : "=");
         expression();
       }
       if (Scan::sym == Scan::comma) {
-        EchoCh(',');
+        Accept(',');
       } else if (Scan::sym != Scan::colon) {
         Error("FPSection:colon");
       }
@@ -433,7 +423,7 @@ void FPSection() {
     }
   }
   if (Scan::sym == Scan::colon) {
-    EchoCh(':');
+    Accept(':');
   } else {
     Error("FPSection:colon1");
   }
@@ -444,9 +434,9 @@ void FPSection() {
 // The register or read-only mark after a type, "INTEGER*", "T-", written.
 void TypeMark() {
   if (Scan::sym == Scan::times) {
-    EchoCh('*');
+    Accept('*');
   } else if (Scan::sym == Scan::minus) {
-    EchoCh('-');
+    Accept('-');
   }
 }
 
@@ -485,7 +475,7 @@ void FormalType() {
       if (StartsExpression(Scan::sym)) {
         expression();
         while (Scan::sym == Scan::comma) {
-          EchoCh(',');
+          Accept(',');
           expression();
         }
         if (writing) LIO::WriteString(out, " OF ");
@@ -494,7 +484,7 @@ void FormalType() {
       if (writing) LIO::WriteString(out, "ARRAY ");
       expression();
       while (Scan::sym == Scan::comma) {
-        EchoCh(',');
+        Accept(',');
         expression();
       }
       if (writing) LIO::WriteString(out, " OF ");

@@ -37,7 +37,6 @@ std::int16_t radix = 0;
 Position namePos = 0;
 bool numberAsText = false;
 std::int32_t pragmas = 0;
-bool exported = false;
 std::int32_t line = 0;
 std::int32_t commentLine = 0;
 ErrorHandler errorHandler = HaltOnError;
@@ -600,7 +599,6 @@ inline void EndAt(Cursor p) {
   if (word != ident) {
     sym = word;
   } else {
-    exported = false;
     sym = ident;
     namePos = free;
   }
@@ -626,7 +624,6 @@ inline void Identifier(Cursor p) {
       return;
     }
   }
-  exported = false;
   sym = ident;
   namePos = free;
 }
@@ -884,7 +881,6 @@ void Start() {
   emptyLineEnd = nullptr;
   free = 1;
   nameEnd = 1;
-  exported = false;
   // All of it, so that a store set up again after a run is the same as a new one.
   names = firstNames;
   storeSize = kNameStoreSize;

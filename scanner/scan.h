@@ -228,7 +228,6 @@ extern Position namePos;      // name-store position of the last identifier or s
 extern bool numberAsText;
 // Pragmas and lines of conditional compilation passed over so far.
 extern std::int32_t pragmas;
-extern bool exported;      // export mark of the last identifier (set by the reader)
 extern std::int32_t line;  // lines read so far (32 bits: long sources)
 // The line on which the outermost comment passed over last was opened: the
 // comment left open when commentNotClosed is raised. 0 before the first comment.

@@ -690,20 +690,6 @@ TEST(Scan, AttributesKeepTheirValuesAcrossOtherSymbols) {
   EXPECT_EQ(Scan::longVal, 255);
 }
 
-TEST(Scan, ExportedIsClearedOnlyByIdentifiers) {
-  Source src("a END 1 \"s\" \"st\" b");
-  Scan::NextSymbol();
-  EXPECT_FALSE(Scan::exported);
-  Scan::exported = true;
-  for (int i = 0; i < 4; ++i) {
-    Scan::NextSymbol();
-    EXPECT_TRUE(Scan::exported) << Scan::sym;
-  }
-  Scan::NextSymbol();
-  EXPECT_EQ(Scan::sym, Scan::ident);
-  EXPECT_FALSE(Scan::exported);
-}
-
 TEST(Scan, StringsOfOneCharacterAreCharacterConstants) {
   Source src("\"A\" \"\" \"ab\" \"a\r\nb\" \"\xFF\"");
   Scan::NextSymbol();

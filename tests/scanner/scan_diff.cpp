@@ -103,7 +103,6 @@ std::string Difference(bool wholeStore = false) {
   field("longVal", Scan::longVal, ScanRef::longVal);
   field("radix", Scan::radix, ScanRef::radix);
   field("namePos", Scan::namePos, ScanRef::namePos);
-  field("exported", Scan::exported, ScanRef::exported);
   field("numberAsText", Scan::numberAsText, ScanRef::numberAsText);
   field("line", Scan::line, ScanRef::line);
   if (errors != refErrors) d += " errors" + Errors(errors) + " /" + Errors(refErrors);
@@ -181,9 +180,8 @@ QUIET_READ bool Agree(bool wholeStore) {
   if (Scan::sym != ScanRef::sym || Scan::ch != ScanRef::ch ||
       Scan::numKind != ScanRef::numKind || Scan::intVal != ScanRef::intVal ||
       Scan::longVal != ScanRef::longVal || Scan::radix != ScanRef::radix ||
-      Scan::namePos != ScanRef::namePos || Scan::exported != ScanRef::exported ||
-      Scan::line != ScanRef::line || errorCount != refErrorCount ||
-      Scan::numberAsText != ScanRef::numberAsText) {
+      Scan::namePos != ScanRef::namePos || Scan::line != ScanRef::line ||
+      errorCount != refErrorCount || Scan::numberAsText != ScanRef::numberAsText) {
     return false;
   }
   if (Scan::numberAsText) {
@@ -261,10 +259,6 @@ std::string Compare(const char* path, std::string_view ops, std::size_t steps,
     if (!ops.empty()) {
       op = static_cast<unsigned char>(ops[at]);
       if (++at == ops.size()) at = 0;
-    }
-    if (op & 8) {
-      Scan::exported = !Scan::exported;
-      ScanRef::exported = !ScanRef::exported;
     }
     const char* name = "NextSymbol";
     switch (op & 7) {

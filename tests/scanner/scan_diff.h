@@ -15,7 +15,7 @@ namespace ScanDiff {
 // the same steps, one for each byte of ops, in turn, until steps have been
 // taken (ops empty: NextSymbol only). A byte chooses
 //   bits 0-2: 0-4 NextSymbol, 5 and 6 NextChar, 7 KeepName;
-//   bit 3:    the export mark is flipped first, as the reader sets it.
+//   bit 3:    unused.
 // The first byte also sets the run: bit 6, the error handlers throw (the
 // run ends at the first error, as in the program) instead of returning;
 // bit 7, every identifier and string is retained, so that the store fills.

@@ -28,7 +28,6 @@ std::int32_t longVal = 0;
 std::int16_t radix = 0;
 Scan::Position namePos = 0;
 bool numberAsText = false;
-bool exported = false;
 std::int32_t line = 0;
 Scan::ErrorHandler errorHandler = nullptr;
 
@@ -218,7 +217,6 @@ void Identifier() {
   if (code != ident) {
     sym = code;
   } else {
-    exported = false;
     sym = ident;
     namePos = free;
   }
@@ -491,7 +489,6 @@ void Reset() {
   MarkLineUsedUp();
   free = 1;
   nameEnd = 1;
-  exported = false;
   names.assign(kNameStoreSize, '\0');
   for (int i = 0; i < kKeywordCount; ++i)
     Enter(kKeywords[i].first, kKeywords[i].second, i + 1);

@@ -20,7 +20,6 @@ extern std::int32_t longVal;
 extern std::int16_t radix;
 extern Scan::Position namePos;
 extern bool numberAsText;
-extern bool exported;
 extern std::int32_t line;
 extern Scan::ErrorHandler errorHandler;  // none until set
 
