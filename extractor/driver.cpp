@@ -38,7 +38,7 @@ std::string Shown(std::string_view name) {
          std::string(name.substr(name.size() - kMax / 2));
 }
 
-// dest := a followed by b and a 0X; false when they do not fit.
+// dest := a followed by b and a NUL; false when they do not fit.
 bool Put(std::span<char> dest, std::string_view a, std::string_view b) {
   if (a.size() + b.size() + 1 > dest.size()) return false;
   std::memcpy(dest.data(), a.data(), a.size());

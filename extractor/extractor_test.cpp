@@ -85,9 +85,9 @@ TEST(TarnelNames, ANameThatDoesNotFitIsRefusedNotCut) {
     std::string argument;
     bool fits;
   } const kCases[] = {
-      {"abcdefg", true},        // abcdefg.MOD and its 0X fill the 12 exactly
+      {"abcdefg", true},        // abcdefg.MOD and its NUL fill the 12 exactly
       {"abcdefgh", false},      // one more
-      {"abcdefg.xyz", true},    // the source as given: 11 and the 0X
+      {"abcdefg.xyz", true},    // the source as given: 11 and the NUL
       {"abcdefg.xyzw", false},  // one more
       {"abcdefgh.x", false},    // abcdefgh.DFN would need 13
   };

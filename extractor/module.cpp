@@ -353,7 +353,7 @@ void IdentList(bool wr, bool& any, void (*start)()) {
 // dest completes the text.
 void CopyText(char stop, std::span<char, kTextSize> dest) {
   std::size_t i = 0;
-  bool ended = false;  // a 0X was stored: nothing after it shows
+  bool ended = false;  // a NUL was stored: nothing after it shows
   auto store = [&](char c) {
     if (ended) return;
     if (c == '\0') {

@@ -41,7 +41,7 @@ extern std::int32_t reportLine;
 extern std::array<char, 80> reportSymbol;
 extern std::array<char, 64> reportLabel;
 
-// A text copied out of the name store or the source: 255 characters and 0X.
+// A text copied out of the name store or the source: 255 characters and NUL.
 inline constexpr std::size_t kTextSize = 256;
 using Text = std::array<char, kTextSize>;
 
@@ -69,7 +69,7 @@ void Reset();
 
 // Builds the source and interface names from a command-line argument: the
 // first '.' of the last path component starts the extension. False when a
-// name would not fit in its buffer (with its 0X).
+// name would not fit in its buffer (with its NUL).
 bool BuildNames(std::string_view argument, std::span<char> source,
                 std::span<char> interface);
 

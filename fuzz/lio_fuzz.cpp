@@ -230,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Line line = NextLine(all.data(), all.size(), cap, i);
       std::string_view want =
           line.start == kBlank ? " " : all.substr(line.start, line.length);
-      // What s must hold: the line up to its first 0X, then a 0X.
+      // What s must hold: the line up to its first NUL, then a NUL.
       want = want.substr(0, want.find('\0'));
       std::size_t n = LIO::ReadLine(file, s);
       if (std::memchr(s.data(), '\0', cap) == nullptr) std::abort();

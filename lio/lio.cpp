@@ -143,8 +143,8 @@ void PutBlanks(File f, int n) {
 // The length of the run of the avail bytes at from before their first CR
 // or LF, copied to to. The SIMD unit takes 16 bytes at a time while whole
 // blocks can be read before fromEnd and written before toEnd; so bytes
-// after the run may reach to, where they lie behind the 0X that ends the
-// caller's text. maybeZero: a 0X may be among the bytes copied.
+// after the run may reach to, where they lie behind the NUL that ends the
+// caller's text. maybeZero: a NUL may be among the bytes copied.
 std::size_t CopyRun(const char* from, std::size_t avail, const char* fromEnd, char* to,
                     const char* toEnd, bool& maybeZero) {
   std::size_t n = 0;
@@ -192,7 +192,7 @@ std::size_t CopyRun(const char* from, std::size_t avail, const char* fromEnd, ch
 // The search for a line end in whole blocks: moves the blocks at from to to,
 // at most blocks of them, up to the one that holds a CR or LF, and returns
 // the index of that CR or LF, or avail when none was found before avail.
-// zero: a 0X was among the bytes moved (perhaps after the line end).
+// zero: a NUL was among the bytes moved (perhaps after the line end).
 std::size_t FindLineEnd16(const char* from, char* to, std::size_t avail,
                           std::size_t blocks, bool& zero) {
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
@@ -239,7 +239,7 @@ std::size_t FindLineEnd16(const char* from, char* to, std::size_t avail,
 // The common case of ReadLine: the line's end lies in the buffer, before
 // s is full, and the line can be moved in whole blocks through the SIMD
 // unit. Returns false, having moved bytes into s but changed nothing in f,
-// when that is not so. length: the text's length up to its first 0X.
+// when that is not so. length: the text's length up to its first NUL.
 bool QuickLine(File f, std::span<char> s, std::size_t& length) {
   auto pos = static_cast<std::size_t>(f->bufPos);
   const char* from = f->buffer + pos;
@@ -295,7 +295,7 @@ std::size_t ReadLine(File f, std::span<char> s) {
   if (s.empty()) return 0;
   s[0] = '\0';
   if (f->forWriting || s.size() < 2) return 0;
-  // The 0AX of a 0DX 0AX pair may stand at the start of the next block.
+  // The LF of a CR LF pair may stand at the start of the next block.
   if (f->skipLineFeed) {
     f->skipLineFeed = false;
     int c = NextByte(f);
@@ -312,12 +312,12 @@ std::size_t ReadLine(File f, std::span<char> s) {
 
 namespace {
 
-// ReadLine's general way, after a 0DX's 0AX has been passed over: across
+// ReadLine's general way, after a CR's LF has been passed over: across
 // blocks, up to s's end, to the end of the file.
 [[gnu::noinline]] std::size_t ReadPieces(File f, std::span<char> s) {
   const std::size_t max = s.size() - 1;
   std::size_t i = 0;
-  std::size_t zero = max;  // index of the first 0X copied, max while none
+  std::size_t zero = max;  // index of the first NUL copied, max while none
   bool ended = false;
   // Copy the run before the next line end a block at a time.
   while (i < max) {
@@ -399,7 +399,7 @@ namespace {
 constexpr int kMaxFoldDepth = 64;  // hidden texts within hidden texts
 // A longer header is passed over unread, as that of a text without folds.
 constexpr std::uint64_t kMaxHeader = std::uint64_t{64} << 20;
-constexpr std::size_t kMaxDocumentName = 256;  // with its 0X
+constexpr std::size_t kMaxDocumentName = 256;  // with its NUL
 constexpr std::size_t kDocumentTagWindow = 512;
 
 using Bytes = std::span<const unsigned char>;
@@ -451,7 +451,7 @@ struct Frame {
 bool FrameAt(Bytes d, std::size_t base, Frame& t) {
   if (base > d.size() || d.size() - base < 4) return false;
   std::uint64_t length = Le32(&d[base]);
-  // The length field, the 0X that ends the runs, the body's length.
+  // The length field, the NUL that ends the runs, the body's length.
   if (length < 4 + 1 + 4 + 2 || length - 2 > d.size() - base) return false;
   t.runs = base + 4;
   t.body = base + static_cast<std::size_t>(length - 2);
@@ -460,7 +460,7 @@ bool FrameAt(Bytes d, std::size_t base, Frame& t) {
   return true;
 }
 
-// Passes p over a name and its 0X before end; false when there is no 0X.
+// Passes p over a name and its NUL before end; false when there is no NUL.
 bool PassName(Bytes d, std::size_t& p, std::size_t end) {
   const void* zero = std::memchr(d.data() + p, 0, end - p);
   if (zero == nullptr) return false;

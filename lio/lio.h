@@ -26,10 +26,10 @@ struct FileDesc {
   bool forWriting = false;
   std::int16_t indent = 0;  // blanks written after each line end
   std::int16_t column = 0;  // characters since the last line end
-  // Reading: TRUE when the text handed out by the last ReadLine ended its
-  // line (or the file); FALSE when it is a piece of a longer line.
+  // Reading: true when the text handed out by the last ReadLine ended its
+  // line (or the file); false when it is a piece of a longer line.
   bool lineEnded = true;
-  // Reading: a 0DX ended the last line and its 0AX, if any, is still to come.
+  // Reading: a CR ended the last line and its LF, if any, is still to come.
   bool skipLineFeed = false;
   // Writing: 0, or minus the error number of the first failed write.
   std::int16_t writeError = 0;
@@ -67,11 +67,11 @@ std::uint64_t Written(File f);
 void WriteInBlocks(File f);
 
 // The next line, without its line end, in s (at most s.size() - 1 characters
-// and a 0X). 0DX 0AX, a lone 0AX and a lone 0DX each end a line. A longer
+// and a NUL). CR LF, a lone LF and a lone CR each end a line. A longer
 // line comes in pieces; an empty line comes as one blank; an empty text
 // means the end of the file. Returns the length of the text, up to its
-// first 0X: a 0X byte of the file ends it there. What s holds after that
-// 0X is not defined.
+// first NUL: a NUL byte of the file ends it there. What s holds after that
+// NUL is not defined.
 std::size_t ReadLine(File f, std::span<char> s);
 // The bytes of the file still to be read, in the order ReadLine would go
 // through them (an Oberon text's rebuilt body first), into s: as many as
@@ -100,14 +100,14 @@ void AllowWideBlocks(bool allow);
 // = 1 or 2), or the end of the text. When the text holds a collapsed fold,
 // reading hands out the body rebuilt, kept in memory: each label replaced
 // by the hidden text, itself rebuilt so to any depth, every element as one
-// 1CX; then the rest of the file after the body. Otherwise, and whenever
+// 0x1C; then the rest of the file after the body. Otherwise, and whenever
 // the header does not parse (lengths outside the file or the data, a run
 // list that does not end where the body begins, an element number never
 // introduced, folds nested deeper than 64, a header longer than 64 MiB),
 // reading goes on from the body's start to the end of the file.
 bool SkipTextHeader(File f);
 
-// Writes the characters of s before its first 0X.
+// Writes the characters of s before its first NUL.
 void WriteString(File f, std::string_view s);
 void WriteChar(File f, char c);
 void WriteLn(File f);

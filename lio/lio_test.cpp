@@ -70,7 +70,7 @@ TEST(LIO, EachKindOfLineEndEndsALine) {
       {"last", {"last"}},
       {"ab\r", {"ab"}},
       {"", {}},
-      {"a\0b\n", {"a"}},  // a 0X is handed out; the caller's text ends there
+      {"a\0b\n", {"a"}},  // a NUL is handed out; the caller's text ends there
   };
   for (const auto& c : cases) {
     auto lines = Lines(dir.Write("f", c.bytes));
@@ -107,8 +107,8 @@ TEST(LIO, LongLinesComeInPieces) {
   EXPECT_EQ(ended, (std::vector<bool>{false, true, true}));
 }
 
-// The length ReadLine returns is that of the text up to its first 0X, for
-// lines and 0X bytes at every offset around the 16-byte steps of the copy,
+// The length ReadLine returns is that of the text up to its first NUL, for
+// lines and NUL bytes at every offset around the 16-byte steps of the copy,
 // near the block's end and the array's end.
 void CheckLengths() {
   TempDir dir;
@@ -511,7 +511,7 @@ TEST(LIO, CollapsedFoldsReadWithTheirHiddenText) {
   // label runs to the end of that text.
   OText open =
       OText().Piece("A;\r").Fold('\0' + OText().Piece("B;\r").Text()).Piece("lost");
-  // Other elements stand as 1CX; in a label they go with it.
+  // Other elements stand as 0x1C; in a label they go with it.
   OText label = OText()
                     .Fold('\0' + inner.Text())
                     .Piece("Doc")

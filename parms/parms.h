@@ -19,7 +19,7 @@ using ParamText = std::array<char, kParamTextSize>;
 
 struct ParamEntry {
   ParamEntry* next = nullptr;
-  const char* text = nullptr;  // ends at its 0X
+  const char* text = nullptr;  // ends at its NUL
 };
 
 // Takes the arguments recorded by Runtime::Init. An argument too long for
@@ -29,12 +29,12 @@ void Init();
 // Splits a raw command tail in place: tail[0] is its length L (0..126), the
 // characters follow from tail[1], a carriage return behind them. Each
 // parameter is a run of characters above 20X; the separator after it is
-// overwritten with 0X. Replaces the parameters held so far.
+// overwritten with NUL. Replaces the parameters held so far.
 void SplitTail(std::span<char> tail);
 
 void Count(std::int16_t& n);
 // s := parameter i, or the empty text when there is none; never written
-// beyond s (a longer parameter is cut to fit s, with its 0X).
+// beyond s (a longer parameter is cut to fit s, with its NUL).
 void Get(std::int16_t i, std::span<char> s);
 
 }  // namespace Parms

@@ -13,7 +13,7 @@
 
 // The source is read whole into one text when it is opened, so that every
 // symbol is read straight from it by one piece of code. The text ends in a
-// 0X that no other byte of it equals, and behind that 0X stand some more
+// NUL that no other byte of it equals, and behind that NUL stand some more
 // bytes that loops may read past a symbol's end without a test. A cursor,
 // cur, stands at the byte that ch was taken from: for a line end, the first
 // byte of its CR LF, LF or CR. Every rule reads on from cur, and leaves cur
@@ -47,7 +47,7 @@ using Cursor = const unsigned char*;
 
 constexpr int kMaxTextLength = 255;  // what a length byte holds
 // Bytes that may be read past a text's end: a word of 8 at its last
-// character, and 8 more at the 0X that ends the source.
+// character, and 8 more at the NUL that ends the source.
 constexpr std::size_t kSlack = 16;
 
 bool initialised = false;
@@ -161,16 +161,16 @@ std::size_t ReadSource() {
   return n;
 }
 
-// The text as the scanner reads it, from the n bytes read: a 0X hides the
-// rest of its line, a 0X that begins a line ends the text there, and the
-// last line gets a line end if it has none; the 0X and the slack behind it
+// The text as the scanner reads it, from the n bytes read: a NUL hides the
+// rest of its line, a NUL that begins a line ends the text there, and the
+// last line gets a line end if it has none; the NUL and the slack behind it
 // are written.
 void Prepare(char* text, std::size_t n) {
   const char* end = text + n;
   auto* zero = static_cast<char*>(std::memchr(text, 0, n));
   if (zero != nullptr) {
     char* to = zero;
-    const char* from = zero;  // a 0X
+    const char* from = zero;  // a NUL
     for (;;) {
       if (IsLineEnd(Byte(to[-1]))) break;  // it begins a line
       while (from < end && !IsLineEnd(Byte(*from))) ++from;
@@ -385,7 +385,7 @@ constexpr std::array<std::uint32_t, 26> kLengthsOf = [] {
 }();
 
 // A text of up to 8 characters as one number, read in one step from a text
-// that has 8 bytes behind its start. Its characters are never 0X, so two
+// that has 8 bytes behind its start. Its characters are never NUL, so two
 // texts are equal when their keys are, whatever their lengths.
 constexpr std::uint64_t KeyOf(std::string_view text) {
   std::uint64_t key = 0;
@@ -483,7 +483,7 @@ enum Kind : std::uint8_t {
   kPair,     // a symbol of one character, or of two with the next
   kParen,    // "(", or a comment's start
   kQuote,    // a string's delimiter, or "#": like "$", read by what stands around it
-  kEnd,      // the 0X that ends the text
+  kEnd,      // the NUL that ends the text
   kBlank,    // 1X to 20X but the line ends
   kLineEnd,  // LF, or CR: a line end, or the first half of CR LF
 };
@@ -975,7 +975,7 @@ Cursor Directive(Cursor p) {
   }
 }
 
-// eof at the 0X that ends the text, p. At the blank that NextChar hands
+// eof at the NUL that ends the text, p. At the blank that NextChar hands
 // out there, the end is read once more, one line on.
 [[gnu::noinline]] void EndOfText(Cursor p) {
   if (p == cur && ch != '\0') ++line;

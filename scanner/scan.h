@@ -4,14 +4,14 @@
 // order; CloseSource(). After NextSymbol the current symbol is in sym and
 // its attributes in numKind, intVal, longVal and radix (numbers) or namePos
 // (identifiers and strings); ch is always the look-ahead character, every
-// line end reading as one blank and the end of the file as 0X. Texts live
+// line end reading as one blank and the end of the file as NUL. Texts live
 // in the name store; KeepName retains the last one, CopyName fetches one.
 // Lexical errors go to errorHandler, whose default ends the run through
 // the halt 901.
 //
 // The source is read whole when it is opened, so a source's size is bounded
-// by memory alone. Lines end at CR LF, LF or a lone CR; a 0X byte hides
-// the rest of its line, and a 0X that begins a line ends the source.
+// by memory alone. Lines end at CR LF, LF or a lone CR; a NUL byte hides
+// the rest of its line, and a NUL that begins a line ends the source.
 //
 // A name is a letter followed by letters, digits and "_". A number is
 // decimal, hexadecimal (suffix H, or L for a long one, or Active Oberon's
@@ -252,10 +252,10 @@ std::int16_t SourceHandle();
 void NextSymbol();
 void NextChar();
 // The character that the current symbol is, when it is null (a character
-// that starts no symbol), until NextChar moves on; else 0X.
+// that starts no symbol), until NextChar moves on; else NUL.
 char NullChar();
 // Copies the text at position (at most 254 characters, and never more than
-// text.size() - 1) into text, followed by 0X.
+// text.size() - 1) into text, followed by NUL.
 void CopyName(Position position, std::span<char> text);
 void KeepName();
 // Whether the text at position is text. Asked at every statement that
@@ -276,7 +276,7 @@ std::span<const char> NameStore();
 void SetNameStoreLimit(Position bytes);
 Position NameStoreLimit();
 // The text of the last number when numberAsText, as CopyName copies a
-// name: at most text.size() - 1 characters and a 0X.
+// name: at most text.size() - 1 characters and a NUL.
 void CopyNumber(std::span<char> text);
 
 // A place in the source to read from again: Rewind(mark) puts the scanner

@@ -182,7 +182,7 @@ TEST(Scan, ZeroByteEndsTheLineOrAtALineStartTheSource) {
     Syms syms;
   } cases[] = {
       {"a\0b c\r\nd"s, {ident, ident}},  // the rest of the line is not seen
-      {"a\r\n\0b\r\nc"s, {ident}},       // a line that begins with 0X ends the source
+      {"a\r\n\0b\r\nc"s, {ident}},       // a line that begins with NUL ends the source
       {"\0"s, {}},
       {"a \"b\0c\" d\r\n)"s, {ident, string}},     // also inside a string
       {"a (* b\0 *) c\r\n*) d"s, {ident, ident}},  // and inside a comment
@@ -190,7 +190,7 @@ TEST(Scan, ZeroByteEndsTheLineOrAtALineStartTheSource) {
   for (const auto& c : cases) EXPECT_EQ(Symbols(c.bytes), c.syms) << c.bytes;
 }
 
-// A 0X that begins a line is the end of the source for NextChar too: past
+// A NUL that begins a line is the end of the source for NextChar too: past
 // it come the end's blank and the end again, never the lines after it.
 TEST(Scan, ZeroByteAtALineStartEndsTheSourceForNextChar) {
   Source src("a\r\n\0b\r\nc"s);
@@ -985,7 +985,7 @@ TEST(Scan, LinesOfAnyLength) {
       {std::string(250, ' ') + "abcde\r\nb", {"abcde", "b"}, {1, 2}},
       {std::string(255, ' ') + "\r\nb", {"b"}, {2}},
       {std::string(256, ' ') + "ab\r\nb", {"ab", "b"}, {1, 2}},
-      // a 0X inside a long line hides the rest of that line only
+      // a NUL inside a long line hides the rest of that line only
       {std::string(10, ' ') + "a\0"s + std::string(300, 'z') + "\r\nb",
        {"a", "b"},
        {1, 2}},

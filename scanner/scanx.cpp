@@ -35,7 +35,7 @@ constexpr std::array<std::string_view, 5> kKinds = {
 void Append(std::span<char> dest, std::string_view part) {
   if (dest.empty()) return;
   std::size_t i = strnlen(dest.data(), dest.size() - 1);
-  std::size_t last = dest.size() - 1;  // the place of the final 0X at the latest
+  std::size_t last = dest.size() - 1;  // the place of the final NUL at the latest
   if (i < last) dest[i++] = ' ';
   for (char c : part) {
     if (i >= last || c == '\0') break;

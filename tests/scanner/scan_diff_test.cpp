@@ -1,5 +1,5 @@
 // Scan against the plain reference scanner on generated sources: every
-// kind of symbol, blank and line end, long lines, 0X bytes, Oberon text
+// kind of symbol, blank and line end, long lines, NUL bytes, Oberon text
 // headers and a name store filled to its end, read with NextSymbol,
 // NextChar and KeepName mixed. The generator is seeded, so a failure
 // repeats.

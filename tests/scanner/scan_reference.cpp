@@ -4,7 +4,7 @@
 // through PutChar, numbers are collected into a digit buffer and valued
 // after, and the keyword search runs over the whole table comparing from
 // the length byte on. Where the scanner's behaviour is its own choice
-// (real numbers, long texts, a 0X inside a line or at its start, a read
+// (real numbers, long texts, a NUL inside a line or at its start, a read
 // that fails, the radix of a one-character string, when a number's error
 // is reported) this does the same, so that the two agree on every input.
 #include "tests/scanner/scan_reference.h"
@@ -45,7 +45,7 @@ constexpr int kMaxTextLength = 255;  // a length byte's largest value
 
 LIO::File source = nullptr;
 std::int16_t readError = 0;
-// A line that began with a 0X ended the source: no line is read after it.
+// A line that began with a NUL ended the source: no line is read after it.
 bool sourceEnded = false;
 std::vector<char> lineBuf(kLineCap);
 int lineLen = 0;
@@ -119,7 +119,7 @@ void ReadLine(std::span<char> s) {
 }
 
 // The next piece of the source into lineBuf; at its end, or after a line
-// that began with a 0X, an empty one.
+// that began with a NUL, an empty one.
 void ReadPiece() {
   linePos = 0;
   lineBuf[0] = '\0';
@@ -128,12 +128,12 @@ void ReadPiece() {
   lineLen = static_cast<int>(strnlen(lineBuf.data(), lineBuf.size()));
   lineGoesOn = source != nullptr && !sourceEnded && !source->lineEnded;
   if (newLine && lineLen == 0 && source != nullptr && !sourceEnded) {
-    // The end of the file, or a line whose first character is 0X.
+    // The end of the file, or a line whose first character is NUL.
     sourceEnded = true;
     lineGoesOn = false;
   }
   if (lineGoesOn && lineLen < kLineCap - 1) {
-    // A 0X inside the line: the rest of the line is not seen.
+    // A NUL inside the line: the rest of the line is not seen.
     std::vector<char> rest(kLineCap);
     while (!source->lineEnded) ReadLine(rest);
     lineGoesOn = false;

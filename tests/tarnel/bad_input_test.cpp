@@ -68,7 +68,7 @@ std::string Garbage(std::size_t n, const std::string& set = {}) {
 }
 
 // Every byte but the digits, "(" and the double quote, which may start a
-// lexical error, and 0X, which ends the source at a line's start.
+// lexical error, and NUL, which ends the source at a line's start.
 std::string HarmlessBytes() {
   std::string set;
   for (int c = 1; c < 256; ++c) {

@@ -351,8 +351,8 @@ Lexed Tokenise(std::string_view text) {
 }
 
 // The module's text through LIO as tarnel reads it: an Oberon text file's
-// header passed over, lines ended by 0AX, the pieces of a long line joined
-// again; an empty text (the end, or a line that begins with 0X) ends it.
+// header passed over, lines ended by LF, the pieces of a long line joined
+// again; an empty text (the end, or a line that begins with NUL) ends it.
 bool ReadModule(const std::string& name, std::string& text) {
   LIO::File f = nullptr;
   std::int16_t res = 1;
@@ -961,7 +961,7 @@ std::vector<std::string> LayoutProblems(const std::string& dfn, const std::strin
   return problems;
 }
 
-// A text with its line ends, whatever they are, as 0AX alone.
+// A text with its line ends, whatever they are, as LF alone.
 std::string Lines(const std::string& bytes) {
   std::string text;
   text.reserve(bytes.size());

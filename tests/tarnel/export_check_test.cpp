@@ -127,7 +127,7 @@ std::string Le32(std::uint32_t v) {
 
 // The module as an Oberon system saves it: a header (here holding the text
 // of a collapsed fold, which is no part of the visible text), carriage
-// returns alone, an embedded object (1CX) at the start of the first line.
+// returns alone, an embedded object (0x1C) at the start of the first line.
 std::string OberonTextModule() {
   std::string body = std::string("\x00\x00\x00\x00", 4) + "\x01Syntax10.Scn.Fnt" +
                      std::string(1, '\0') + "CONST Folded* = 1;" + std::string(8, '\0');
@@ -901,7 +901,7 @@ TEST(ExportCheck, LineEndsOtherThanCrLfAreCaught) {
   EXPECT_EQ(r.exitCode, 1);
 
   std::string text = Join(Interface(), "\r\n");
-  text.insert(text.find("\r\nTYPE") + 2, "\n");  // an empty line 12 ended by 0AX alone
+  text.insert(text.find("\r\nTYPE") + 2, "\n");  // an empty line 12 ended by LF alone
   r = Check(dir, PlainModule(), text);
   EXPECT_EQ(r.out, "Shapes.Mod: interface file line 12 is not ended by CR LF\n");
   EXPECT_EQ(r.exitCode, 1);

@@ -1,5 +1,5 @@
 // Modules saved by an Oberon system: a binary header in front of the text,
-// lines ended by a carriage return alone, embedded objects as 1CX. tarnel
+// lines ended by a carriage return alone, embedded objects as 0x1C. tarnel
 // must write the same interface file as for the module in plain text.
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ std::string Le32(std::uint32_t v) {
 }
 
 // A header as the Oberon systems write it: the tag, its own length, a font
-// table and formatting runs (with 0X and control bytes), and filler.
+// table and formatting runs (with NUL and control bytes), and filler.
 std::string Header(std::string tag, std::size_t filler) {
   std::string body = std::string("\x00\x00\x00\x00", 4) + "\x01Syntax10.Scn.Fnt" +
                      std::string("\x00\x01\x00\x00\x00\x0c\x12\x00\x00\x00", 10) +
@@ -36,7 +36,7 @@ std::string Header(std::string tag, std::size_t filler) {
   return tag + Le32(static_cast<std::uint32_t>(6 + body.size())) + body;
 }
 
-// The module's text with carriage returns alone, an embedded object (1CX)
+// The module's text with carriage returns alone, an embedded object (0x1C)
 // after the first comment's opening and after the first "VAR ".
 std::string OberonText(std::string text) {
   std::string out;
@@ -60,7 +60,7 @@ std::string OberonLines(const std::string& text) {
 }
 
 // An Oberon text built run by run, fonts and element kinds introduced at
-// their first use: pieces of the body, and elements (1CX in the body) with
+// their first use: pieces of the body, and elements (0x1C in the body) with
 // their data in the run list.
 struct OText {
   std::string runs, body;
@@ -99,7 +99,7 @@ struct OText {
     return Fold('\x03' + OText().Piece(label).Text()).Piece(content).Fold("\x02");
   }
   // The length field (the body starts length - 2 bytes after it), the runs
-  // ended by 0X, the body's length and the body.
+  // ended by NUL, the body's length and the body.
   std::string Text() const {
     return Le32(static_cast<std::uint32_t>(runs.size() + 11)) + runs + '\0' +
            Le32(static_cast<std::uint32_t>(body.size())) + body;
