@@ -95,8 +95,7 @@ bool DeclarationsEnd() {
 // over here, as the next symbol would pass them.
 bool CodeBodyStarts() {
   if (level == 0 || !IsWord("CODE")) return false;
-  while (Scan::ch != '\0' && static_cast<unsigned char>(Scan::ch) <= ' ')
-    Scan::NextChar();
+  while (Scan::ch != '\0' && Scan::ch <= ' ') Scan::NextChar();
   switch (Scan::ch) {
     case ':':
     case ',':
@@ -124,7 +123,7 @@ void ConstDec() {
     writing = exported && !inType;
     if (Scan::sym != Scan::eql) {
       Error("ConstDec:eq");
-    } else if (Scan::ch != '\0' && static_cast<unsigned char>(Scan::ch) <= ' ') {
+    } else if (Scan::ch != '\0' && Scan::ch <= ' ') {
       // The blank after '=' (a line end reads as one); a value written
       // right after the '=' is copied from its first character.
       Scan::NextChar();
@@ -562,8 +561,7 @@ void OperatorDecl() {
 // assembler among the statements (Active Oberon): a name assigned or
 // called is followed by one of ":([.^;|".
 bool CodeBlockStarts() {
-  while (Scan::ch != '\0' && static_cast<unsigned char>(Scan::ch) <= ' ')
-    Scan::NextChar();
+  while (Scan::ch != '\0' && Scan::ch <= ' ') Scan::NextChar();
   return std::string_view(":([.^;|").find(Scan::ch) == std::string_view::npos;
 }
 

@@ -29,7 +29,7 @@ namespace {
 }  // namespace
 
 Symbol sym = static_cast<Symbol>(0);
-char ch = '\0';
+unsigned char ch = '\0';
 std::int16_t numKind = 0;
 std::int16_t intVal = 0;
 std::int32_t longVal = 0;
@@ -89,9 +89,10 @@ constexpr std::array<bool, 256> kNumberGoesOnTable = Table([](unsigned c) {
 });
 
 // ch for each byte of the text: a line end reads as one blank.
-constexpr std::array<char, 256> kShownTable = [] {
-  std::array<char, 256> t{};
-  for (unsigned c = 0; c < 256; ++c) t[c] = IsLineEnd(c) ? ' ' : static_cast<char>(c);
+constexpr std::array<unsigned char, 256> kShownTable = [] {
+  std::array<unsigned char, 256> t{};
+  for (unsigned c = 0; c < 256; ++c)
+    t[c] = IsLineEnd(c) ? ' ' : static_cast<unsigned char>(c);
   return t;
 }();
 
@@ -322,7 +323,7 @@ void Put(Text& t, char c, Cursor at) {
   if (t.pos >= storeSize - 1 && !Grow()) {
     t.full = true;
     cur = at;
-    ch = c;
+    ch = static_cast<unsigned char>(c);
     Error(LexError::storeFull);
     return;
   }
@@ -544,7 +545,7 @@ constexpr std::array<std::uint8_t, 256> kKindTable = [] {
 // reach them all from one address.
 struct CharTables {
   std::array<std::uint8_t, 256> kind;
-  std::array<char, 256> shown;
+  std::array<unsigned char, 256> shown;
   std::array<bool, 256> identChar;
   std::array<bool, 256> numberGoesOn;
   std::array<bool, 256> commentStop;

@@ -217,7 +217,7 @@ enum class LexError : std::int16_t {
 };
 
 extern Symbol sym;            // the current symbol; eof after start-up
-extern char ch;               // look-ahead character (compare as unsigned)
+extern unsigned char ch;      // look-ahead character
 extern std::int16_t numKind;  // kind of the last number
 extern std::int16_t intVal;   // low 16 bits of the last number
 extern std::int32_t longVal;  // value of the last number
@@ -286,7 +286,7 @@ struct Mark {
   const unsigned char* at;
   const unsigned char* emptyLineEnd;
   std::int32_t line;
-  char ch;
+  unsigned char ch;
   Symbol sym;  // the symbol before the stretch
 };
 Mark MarkHere();

@@ -96,8 +96,7 @@ std::string Difference(bool wholeStore = false) {
       d += std::string(" ") + name + " " + std::to_string(a) + " / " + std::to_string(b);
   };
   field("sym", Scan::sym, ScanRef::sym);
-  field("ch", static_cast<unsigned char>(Scan::ch),
-        static_cast<unsigned char>(ScanRef::ch));
+  field("ch", Scan::ch, static_cast<unsigned char>(ScanRef::ch));
   field("numKind", Scan::numKind, ScanRef::numKind);
   field("intVal", Scan::intVal, ScanRef::intVal);
   field("longVal", Scan::longVal, ScanRef::longVal);
@@ -177,7 +176,7 @@ QUIET_READ bool SameText(bool covered) {
 // True when the scanners agree on everything Difference compares.
 QUIET_READ bool Agree(bool wholeStore) {
   TakeStores();
-  if (Scan::sym != ScanRef::sym || Scan::ch != ScanRef::ch ||
+  if (Scan::sym != ScanRef::sym || Scan::ch != static_cast<unsigned char>(ScanRef::ch) ||
       Scan::numKind != ScanRef::numKind || Scan::intVal != ScanRef::intVal ||
       Scan::longVal != ScanRef::longVal || Scan::radix != ScanRef::radix ||
       Scan::namePos != ScanRef::namePos || Scan::line != ScanRef::line ||
