@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -705,17 +706,11 @@ void WriteLn(File f) {
 }
 
 void WriteInt(File f, std::int32_t x) {
-  char digits[12];
-  int n = 0;
-  // Work on the magnitude as unsigned, so that -2^31 has its exact digits.
-  std::uint32_t m =
-      x < 0 ? 0u - static_cast<std::uint32_t>(x) : static_cast<std::uint32_t>(x);
-  do {
-    digits[n++] = static_cast<char>('0' + m % 10);
-    m /= 10;
-  } while (m != 0);
-  if (x < 0) WriteChar(f, '-');
-  while (n > 0) WriteChar(f, digits[--n]);
+  std::array<char, 12> digits{};
+  auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), x);
+  (void)ec;  // 12 characters hold every 32-bit value
+  WriteString(
+      f, std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
 }
 
 void WriteHex(File f, std::int32_t x) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -50,18 +51,10 @@ std::string_view Text(std::span<const char> s) {
 
 // The decimal text of x; -2147483648 has its exact digits.
 void Decimal(std::int32_t x, std::span<char> part) {
-  std::array<char, 12> digits{};
-  std::size_t n = 0;
-  std::uint32_t m =
-      x < 0 ? 0u - static_cast<std::uint32_t>(x) : static_cast<std::uint32_t>(x);
-  do {
-    digits[n++] = static_cast<char>('0' + m % 10);
-    m /= 10;
-  } while (m != 0);
-  std::size_t i = 0;
-  if (x < 0) part[i++] = '-';
-  while (n > 0) part[i++] = digits[--n];
-  part[i] = '\0';
+  // part holds 12 characters at least: every 32-bit value and its NUL.
+  auto [end, ec] = std::to_chars(part.data(), part.data() + part.size() - 1, x);
+  (void)ec;
+  *end = '\0';
 }
 
 void NumberText(std::span<char> name) {
