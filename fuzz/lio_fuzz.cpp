@@ -188,7 +188,6 @@ std::string Read(const std::string& b, bool& skipped) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   std::size_t cap = data[0] % 64 + 1;
-  LIO::AllowWideBlocks((data[0] & 0x40) != 0);
   std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   // Long inputs cross block boundaries; repeat the bytes to get there.
   if (data[0] & 0x80) {

@@ -13,10 +13,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-#include <cpuid.h>
-#include <immintrin.h>
-#endif
 
 #include "platform/dos.h"
 #include "runtime/runtime.h"
@@ -61,34 +57,6 @@ void OpenWith(Call call, const char* name, File& f, std::int16_t& res) {
   res = f->handle != 0 ? 0 : 1;
 }
 
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-// Line ends are searched 32 bytes at a time: the processor has AVX2 and the
-// system saves its registers. Asked with three CPUIDs once a file fills a
-// whole block, not at start-up: in a virtual machine a CPUID takes some
-// microseconds, and the run-time library's own probe, dozens of them, made
-// a tenth of the run on a small module.
-bool wideBlocks = false;
-bool wideBlocksProbed = false;
-
-[[gnu::target("xsave")]] bool HasAvx2() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-  if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
-  if ((_xgetbv(0) & 6) != 6) return false;  // the XMM and YMM state
-  if (__get_cpuid_max(0, nullptr) < 7) return false;
-  __cpuid_count(7, 0, a, b, c, d);
-  return (b & bit_AVX2) != 0;
-}
-
-void ProbeWideBlocks() {
-  if (wideBlocksProbed) return;
-  wideBlocksProbed = true;
-  wideBlocks = HasAvx2();
-}
-#else
-void ProbeWideBlocks() {}
-#endif
-
 void FillBuffer(File f) {
   long n = 0;
   if (f->textPos < f->textLen) {
@@ -100,7 +68,6 @@ void FillBuffer(File f) {
   } else if (f->handle != 0) {
     n = Dos::ReadFile(f->handle, f->buffer, kBufferSize);
   }
-  if (n == kBufferSize) ProbeWideBlocks();
   f->bufLen = static_cast<std::int16_t>(n < -32767 ? -32767 : n);
   f->bufPos = 0;
 }
@@ -213,30 +180,6 @@ std::size_t FindLineEnd16(const char* from, char* to, std::size_t avail,
   return avail;
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-// The same 32 bytes at a time, where the processor has AVX2.
-[[gnu::target("avx2")]] std::size_t FindLineEnd32(const char* from, char* to,
-                                                  std::size_t avail, std::size_t blocks,
-                                                  bool& zero) {
-  const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
-  __m256i zeros = _mm256_setzero_si256();
-  std::size_t n = 0;
-  for (; blocks > 0 && n < avail; --blocks, n += 32) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + n));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + n), v);
-    zeros = _mm256_or_si256(zeros, _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
-    auto ends = static_cast<unsigned>(_mm256_movemask_epi8(
-        _mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf))));
-    if (ends != 0) {
-      zero = _mm256_movemask_epi8(zeros) != 0;
-      return std::min(n + static_cast<std::size_t>(std::countr_zero(ends)), avail);
-    }
-  }
-  return avail;
-}
-
-#endif
-
 // The common case of ReadLine: the line's end lies in the buffer, before
 // s is full, and the line can be moved in whole blocks through the SIMD
 // unit. Returns false, having moved bytes into s but changed nothing in f,
@@ -247,12 +190,7 @@ bool QuickLine(File f, std::span<char> s, std::size_t& length) {
   std::size_t avail = std::min(static_cast<std::size_t>(f->bufLen) - pos, s.size() - 1);
   std::size_t room = std::min(sizeof f->buffer - pos, s.size());
   bool zero = false;
-#if defined(__x86_64__) || defined(__i386__)
-  std::size_t i = wideBlocks ? FindLineEnd32(from, s.data(), avail, room / 32, zero)
-                             : FindLineEnd16(from, s.data(), avail, room / 16, zero);
-#else
   std::size_t i = FindLineEnd16(from, s.data(), avail, room / 16, zero);
-#endif
   if (i >= avail) return false;
   f->bufPos = static_cast<std::int16_t>(pos + i + 1);
   f->skipLineFeed = from[i] == '\r';
@@ -381,17 +319,6 @@ std::size_t ReadBytes(File f, std::span<char> s) {
     n += static_cast<std::size_t>(got);
   }
   return n;
-}
-
-void AllowWideBlocks(bool allow) {
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-  // Not allowed: as if probed and not found. Allowed: probed again when a
-  // file next fills a block.
-  wideBlocks = false;
-  wideBlocksProbed = !allow;
-#else
-  (void)allow;
-#endif
 }
 
 namespace {

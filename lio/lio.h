@@ -78,9 +78,6 @@ std::size_t ReadLine(File f, std::span<char> s);
 // s holds, fewer only at the end of the file or when a read failed, which
 // leaves the error in bufLen (negative) as ReadLine does. Returns how many.
 std::size_t ReadBytes(File f, std::span<char> s);
-// For tests: ReadLine searches line ends 32 bytes at a time where the
-// processor can (allow, the default), else always 16 bytes at a time.
-void AllowWideBlocks(bool allow);
 
 // For a file just opened for reading: when it is an Oberon text file,
 // passes over its header so that reading starts with the text, and returns

@@ -37,20 +37,9 @@ std::vector<std::string> LinesOnce(const std::string& path, std::size_t cap,
   return lines;
 }
 
-// The same, and the same again with the line ends searched 16 bytes at a
-// time where the processor would take 32.
 std::vector<std::string> Lines(const std::string& path, std::size_t cap = 256,
                                std::vector<bool>* ended = nullptr) {
-  std::vector<bool> narrowEnded;
-  LIO::AllowWideBlocks(false);
-  std::vector<std::string> narrow = LinesOnce(path, cap, &narrowEnded);
-  LIO::AllowWideBlocks(true);
-  std::vector<bool> wideEnded;
-  std::vector<std::string> lines = LinesOnce(path, cap, &wideEnded);
-  EXPECT_EQ(narrow, lines);
-  EXPECT_EQ(narrowEnded, wideEnded);
-  if (ended != nullptr) *ended = wideEnded;
-  return lines;
+  return LinesOnce(path, cap, ended);
 }
 
 using V = std::vector<std::string>;
@@ -161,12 +150,7 @@ void CheckLengths() {
 }
 
 TEST(LIO, ReadLineGivesTheTextsLengthUpToItsFirstZero) {
-  for (bool wide : {true, false}) {
-    SCOPED_TRACE(wide ? "32-byte blocks where the processor has them" : "16-byte blocks");
-    LIO::AllowWideBlocks(wide);
-    CheckLengths();
-  }
-  LIO::AllowWideBlocks(true);
+  CheckLengths();
 }
 
 TEST(LIO, ReadLineOnWriterOrTinyArrayConsumesNothing) {
@@ -449,26 +433,22 @@ struct OText {
 // The text that reading the file hands out, lines ended by CR; skip: pass
 // over an Oberon text's header first, and report what SkipTextHeader said.
 std::string ReadAll(const std::string& path, bool skip, bool* skipped = nullptr) {
-  std::string all[2];
-  for (bool wide : {false, true}) {
-    LIO::AllowWideBlocks(wide);
-    LIO::File f = nullptr;
-    std::int16_t res = 1;
-    LIO::Open(path.c_str(), f, res);
-    EXPECT_EQ(res, 0);
-    bool did = skip && LIO::SkipTextHeader(f);
-    if (skipped != nullptr) *skipped = did;
-    std::array<char, 256> s{};
-    while (LIO::ReadLine(f, s), s[0] != '\0') {
-      all[wide] += s.data();
-      if (f->lineEnded) all[wide] += '\r';
-    }
-    LIO::ReadLine(f, s);
-    EXPECT_EQ(s[0], '\0');  // the end repeats
-    LIO::Close(f);
+  std::string all;
+  LIO::File f = nullptr;
+  std::int16_t res = 1;
+  LIO::Open(path.c_str(), f, res);
+  EXPECT_EQ(res, 0);
+  bool did = skip && LIO::SkipTextHeader(f);
+  if (skipped != nullptr) *skipped = did;
+  std::array<char, 256> s{};
+  while (LIO::ReadLine(f, s), s[0] != '\0') {
+    all += s.data();
+    if (f->lineEnded) all += '\r';
   }
-  EXPECT_EQ(all[0], all[1]);
-  return all[1];
+  LIO::ReadLine(f, s);
+  EXPECT_EQ(s[0], '\0');  // the end repeats
+  LIO::Close(f);
+  return all;
 }
 
 // Read as the module: the plain text the file stands for.
