@@ -36,7 +36,7 @@ File NewRecord() {
   return f;
 }
 
-enum class Call { kOpenRead, kOpenWrite, kCreate };
+enum class Call { kOpenRead, kCreate };
 
 void OpenWith(Call call, const char* name, File& f, std::int16_t& res) {
   f = NewRecord();
@@ -45,9 +45,6 @@ void OpenWith(Call call, const char* name, File& f, std::int16_t& res) {
   switch (call) {
     case Call::kOpenRead:
       handle = Dos::OpenFile(name, Dos::kRead);
-      break;
-    case Call::kOpenWrite:
-      handle = Dos::OpenFile(name, Dos::kWrite);
       break;
     case Call::kCreate:
       handle = Dos::CreateFile(name);
@@ -222,9 +219,6 @@ void Init() {
 
 void Open(const char* name, File& f, std::int16_t& res) {
   OpenWith(Call::kOpenRead, name, f, res);
-}
-void OpenWrite(const char* name, File& f, std::int16_t& res) {
-  OpenWith(Call::kOpenWrite, name, f, res);
 }
 void Create(const char* name, File& f, std::int16_t& res) {
   OpenWith(Call::kCreate, name, f, res);
@@ -667,6 +661,9 @@ void IndentHere(File f) {
   f->indent = f->column;
 }
 
+namespace {
+
+// Unpacks DOS date and time words.
 void UnpackDate(std::uint16_t date, std::uint16_t time, std::int16_t& year,
                 std::int16_t& month, std::int16_t& day, std::int16_t& hour,
                 std::int16_t& minute) {
@@ -676,6 +673,8 @@ void UnpackDate(std::uint16_t date, std::uint16_t time, std::int16_t& year,
   hour = static_cast<std::int16_t>(time >> 11);
   minute = static_cast<std::int16_t>((time >> 5) & 63);
 }
+
+}  // namespace
 
 void GetHandleDate(std::int16_t& year, std::int16_t& month, std::int16_t& day,
                    std::int16_t& hour, std::int16_t& minute, std::int16_t handle) {

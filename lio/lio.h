@@ -1,7 +1,7 @@
 // Buffered text files: line reading, text and number output with an
 // indentation applied after every line end, and the file's date and time.
 //
-// Usage: Open (reading) or Create/OpenWrite (writing) fill a File; then
+// Usage: Open (reading) or Create (writing) fill a File; then
 // ReadLine, or the Write operations; Close finishes the file and sets the
 // variable to nullptr. Bytes reach the file at each line end, when the
 // buffer fills, and at Close. A failed block write is remembered in the
@@ -53,7 +53,6 @@ void Init();
 
 // res 0 done, 1 failed. f always receives a new record (handle 0 on failure).
 void Open(const char* name, File& f, std::int16_t& res);
-void OpenWrite(const char* name, File& f, std::int16_t& res);
 void Create(const char* name, File& f, std::int16_t& res);
 // A file written into text instead of onto a disk (text is emptied first).
 void CreateInMemory(std::string& text, File& f);
@@ -120,10 +119,6 @@ void GetDate(std::int16_t& year, std::int16_t& month, std::int16_t& day,
              std::int16_t& hour, std::int16_t& minute, File f);
 void GetHandleDate(std::int16_t& year, std::int16_t& month, std::int16_t& day,
                    std::int16_t& hour, std::int16_t& minute, std::int16_t handle);
-// Unpacks DOS date and time words.
-void UnpackDate(std::uint16_t date, std::uint16_t time, std::int16_t& year,
-                std::int16_t& month, std::int16_t& day, std::int16_t& hour,
-                std::int16_t& minute);
 
 // Finishes and closes the file; f becomes nullptr. Returns 0, or minus the
 // error number when a write to the file (or its close) failed: the file is

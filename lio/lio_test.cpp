@@ -1,8 +1,11 @@
 #include "lio/lio.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -308,38 +311,40 @@ TEST(LIO, Numbers) {
   }
 }
 
-TEST(LIO, DateWordsUnpack) {
-  std::int16_t y, mo, d, h, mi;
-  LIO::UnpackDate((21 << 9) | (9 << 5) | 1, (15 << 11) | (32 << 5) | 7, y, mo, d, h, mi);
-  EXPECT_EQ((std::array<int, 5>{y, mo, d, h, mi}),
-            (std::array<int, 5>{2001, 9, 1, 15, 32}));
-  LIO::UnpackDate(0x8000 | (2 << 5) | 3, 0, y, mo, d, h, mi);
-  EXPECT_EQ(y, 2044);
-}
-
+// A file's time, as the system keeps it, comes out in local time to the
+// minute; also past 2043, where the DOS date word's top bit is set.
 TEST(LIO, GetDateGivesTheFilesModificationTime) {
   TempDir dir;
-  LIO::File f = nullptr;
-  std::int16_t res;
-  LIO::Create((dir / "out").c_str(), f, res);
-  std::int16_t y, mo, d, h, mi;
-  LIO::GetDate(y, mo, d, h, mi, f);
-  LIO::Close(f);
-  std::uint16_t date, time;
-  int handle = Dos::OpenFile((dir / "out").c_str(), Dos::kRead);
-  ASSERT_TRUE(Dos::GetFileDateTime(handle, date, time));
-  Dos::CloseFile(handle);
-  std::int16_t y2, mo2, d2, h2, mi2;
-  LIO::UnpackDate(date, time, y2, mo2, d2, h2, mi2);
-  EXPECT_EQ((std::array<int, 5>{y, mo, d, h, mi}),
-            (std::array<int, 5>{y2, mo2, d2, h2, mi2}));
-  EXPECT_GE(y, 2024);
+  for (auto [year, month, day, hour, minute] :
+       {std::array<int, 5>{2001, 9, 1, 15, 32}, std::array<int, 5>{2044, 2, 3, 0, 0}}) {
+    std::string name = dir.Write("f", "x");
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = 14;
+    local.tm_isdst = -1;
+    std::time_t t = std::mktime(&local);
+    std::array<timespec, 2> times{timespec{t, 0}, timespec{t, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times.data(), 0), 0);
+    LIO::File f = nullptr;
+    std::int16_t res = 1;
+    LIO::Open(name.c_str(), f, res);
+    ASSERT_EQ(res, 0);
+    std::int16_t y = 0, mo = 0, d = 0, h = 0, mi = 0;
+    LIO::GetDate(y, mo, d, h, mi, f);
+    LIO::Close(f);
+    EXPECT_EQ((std::array<int, 5>{y, mo, d, h, mi}),
+              (std::array<int, 5>{year, month, day, hour, minute}));
+  }
 }
 
 TEST(LIO, AFailedWriteIsReportedByClose) {
   LIO::File f = nullptr;
   std::int16_t res = 1;
-  LIO::OpenWrite("/dev/full", f, res);
+  LIO::Create("/dev/full", f, res);
   ASSERT_EQ(res, 0);
   LIO::WriteString(f, "lost");
   LIO::WriteLn(f);
