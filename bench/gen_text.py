@@ -3,6 +3,7 @@
 
   gen_text.py LINES OUT
   gen_text.py --size BYTES LINES OUT
+  gen_text.py --source LINES OUT
 
 LINES lines of about 100 characters (90 to 110) of lower-case words,
 digits and punctuation, LF line ends; the same text every time. Every row
@@ -11,7 +12,12 @@ of a page is longer than the screen's 79 columns.
 With --size the file has exactly BYTES bytes in LINES lines, of the same
 kind of words, as long as they must be on average (within 15 characters
 either way); a few thousand lines are made and drawn from at random, so
-that a file of millions of lines takes a second or two."""
+that a file of millions of lines takes a second or two.
+
+With --source the file looks like a program's source: LINES lines of 20 to
+70 characters (blanks of the indentation included) in nested blocks,
+indented by two blanks a level, with blank lines between groups and
+lines that only close a block."""
 import random
 import sys
 
@@ -64,8 +70,57 @@ def sized(size, lines, out):
             f.write("\n".join(chosen[start:start + 100_000]) + "\n")
 
 
+SOURCE_WORDS = ("int auto const return if else for while std size_t char bool "
+                "value count index line page text buffer row column result next "
+                "first last limit start end found table entry name key").split()
+
+
+def source_line(rng, depth):
+    """A statement of 20 to 70 characters with its indentation."""
+    indent = "  " * depth
+    width = rng.randint(20, 70) - len(indent)
+    parts = []
+    size = 0
+    while size < width:
+        w = rng.choice(SOURCE_WORDS)
+        r = rng.random()
+        if r < 0.15:
+            w += rng.choice(["(", ")", "[i]", "->", "."])
+        elif r < 0.25:
+            w = rng.choice(["=", "+", "<", "==", "&&", "+="])
+        elif r < 0.30:
+            w = str(rng.randint(0, 999))
+        parts.append(w)
+        size += len(w) + 1
+    body = " ".join(parts)[:max(width - 1, 1)].rstrip()
+    return indent + body + ";"
+
+
+def source(lines, out):
+    rng = random.Random(11)
+    rows = []
+    depth = 0
+    while len(rows) < lines:
+        r = rng.random()
+        if r < 0.10:
+            rows.append("")
+        elif r < 0.20 and depth < 5:
+            rows.append("  " * depth + source_line(rng, 0)[:40].rstrip(";") + " {")
+            depth += 1
+        elif r < 0.30 and depth > 0:
+            depth -= 1
+            rows.append("  " * depth + "}")
+        else:
+            rows.append(source_line(rng, depth))
+    with open(out, "w", newline="") as f:
+        f.write("\n".join(rows[:lines]) + "\n")
+
+
 def main():
     args = sys.argv[1:]
+    if len(args) == 3 and args[0] == "--source":
+        source(int(args[1]), args[2])
+        return
     if len(args) == 4 and args[0] == "--size":
         sized(int(args[1]), int(args[2]), args[3])
         return

@@ -72,4 +72,34 @@ void Unmap(const char* data, std::int64_t size) {
   Dos::UnmapFile(data, size);
 }
 
+namespace {
+
+// A size the system could hold, or 0.
+std::size_t Bytes(std::int64_t size) {
+  return size > 0 && static_cast<std::uint64_t>(size) <=
+                         std::numeric_limits<std::size_t>::max()
+             ? static_cast<std::size_t>(size)
+             : 0;
+}
+
+}  // namespace
+
+void NewBlock(std::int64_t size, char*& block) {
+  block = size >= 0 && (size == 0 || Bytes(size) > 0) ? Dos::AllocateBlock(Bytes(size))
+                                                      : nullptr;
+}
+
+void ResizeBlock(char*& block, std::int64_t size, std::int64_t newSize, bool& done) {
+  done = false;
+  if (newSize < 0 || (newSize > 0 && Bytes(newSize) == 0)) return;
+  char* moved = Dos::ResizeBlock(block, Bytes(size), Bytes(newSize));
+  if (moved == nullptr) return;
+  block = moved;
+  done = true;
+}
+
+void FreeBlock(char* block, std::int64_t size) {
+  Dos::FreeBlock(block, Bytes(size));
+}
+
 }  // namespace Disk

@@ -30,4 +30,14 @@ void Size(std::int16_t handle, std::int64_t& size);
 void Map(std::int16_t handle, const char*& data, std::int64_t& size);
 void Unmap(const char* data, std::int64_t size);
 
+// Memory for the texts of files, outside the run-time heap, as large as the
+// system gives (its pages cost only once written): block := a block of
+// size bytes, or null when the system has no room.
+void NewBlock(std::int64_t size, char*& block);
+// The block at a new size: block := where it now lies, its bytes kept
+// (it may have moved), and done := TRUE; or done := FALSE and the block as
+// it was, when the system has no room.
+void ResizeBlock(char*& block, std::int64_t size, std::int64_t newSize, bool& done);
+void FreeBlock(char* block, std::int64_t size);
+
 }  // namespace Disk

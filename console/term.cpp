@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "console/headless.h"
 #include "console/screen.h"
@@ -95,15 +96,65 @@ void ReadKey(char& ch) {
   if (key.ch == 0) pendingScan = key.scan;
 }
 
-void ReadLine(std::span<char> s) {
-  if (s.empty()) return;
-  // The input is limited to what the array holds besides its 0X.
-  std::size_t limit = std::min(kLineMax, s.size() - 1);
-  std::array<char, kLineMax> typed{};
-  std::array<unsigned char, kLineMax> sizes{};  // the bytes of each character
-  std::size_t count = 0, chars = 0;
+namespace {
+
+// How a typed line is echoed: as the PC's teletype wrote it, wrapping at
+// the end of a row, or kept on the row where the cursor began.
+enum class Echo { kTeletype, kField };
+
+// The echo of a line kept on one row: the cells from the cursor's first
+// column up to column 78 (column 79 is the page's to keep blank); a line
+// longer than they hold shows its end, behind a « in the first cell.
+class Field {
+ public:
+  Field()
+      : row_(Screen::CursorRow()), col_(std::min(Screen::CursorCol(), kLastCol - 1)) {}
+
+  void Show(const std::vector<char>& glyphs) {
+    int width = kLastCol + 1 - col_;
+    std::size_t n = glyphs.size();
+    int cells = static_cast<int>(std::min(n, static_cast<std::size_t>(width)));
+    std::size_t from = n - static_cast<std::size_t>(cells);  // the first glyph shown
+    for (int k = 0; k < cells; ++k) {
+      char c = glyphs[from + static_cast<std::size_t>(k)];
+      Put(col_ + k, k == 0 && from > 0 ? kCutMark : c);
+    }
+    for (int k = cells; k < drawn_; ++k) Put(col_ + k, ' ');
+    drawn_ = cells;
+    Screen::SetCursor(static_cast<std::int16_t>(row_),
+                      static_cast<std::int16_t>(col_ + cells));
+  }
+
+ private:
+  static constexpr int kLastCol = Screen::kCols - 2;
+  static constexpr char kCutMark = static_cast<char>(0xAE);  // «
+
+  // The character in the cell, keeping the cell's attribute as the
+  // teletype does.
+  void Put(int col, char c) const {
+    Screen::SetCursor(static_cast<std::int16_t>(row_), static_cast<std::int16_t>(col));
+    Screen::Teletype(c);
+  }
+
+  int row_, col_;
+  int drawn_ = 0;  // cells that show the line
+};
+
+// Reads a line of at most limit bytes into s (which holds limit bytes and
+// the 0X), echoed as echo says.
+void ReadInto(std::span<char> s, std::size_t limit, Echo echo) {
+  std::vector<unsigned char> sizes;  // the bytes of each character
+  std::vector<char> glyphs;          // the echo of each character
+  std::size_t count = 0;
+  Field field;
   bool terminal = !Headless::Active();
   if (terminal) pendingScan = -1;  // the rest of an extended key has no use here
+  auto takeBack = [&] {
+    count -= sizes.back();
+    sizes.pop_back();
+    glyphs.pop_back();
+    if (echo == Echo::kTeletype) EraseEchoed();
+  };
   for (;;) {
     Keyboard::Input in;
     if (terminal) {
@@ -128,32 +179,43 @@ void ReadLine(std::span<char> s) {
     bool isKey = in.key.kind == Keys::Kind::kKey;
     unsigned char code = in.key.key.ch;
     if (isKey && code == 0) {
-      // an extended key has no use here
-    } else if (isKey && code == kEnter) {
-      break;
-    } else if (isKey && code == kBackspace) {
-      if (chars > 0) {
-        count -= sizes[--chars];
-        EraseEchoed();
-      }
+      continue;  // an extended key has no use here
+    }
+    if (isKey && code == kEnter) break;
+    if (isKey && code == kBackspace) {
+      if (!sizes.empty()) takeBack();
     } else if (isKey && code == kEsc) {
-      for (; chars > 0; --chars) EraseEchoed();  // starts the line afresh
-      count = 0;
+      while (!sizes.empty()) takeBack();  // starts the line afresh
     } else if (isKey && code < 0x20) {
-      // other control keys are not part of a line
+      continue;  // other control keys are not part of a line
     } else if (in.length == 0 || in.length > limit - count) {
       Screen::Teletype('\a');
+      continue;
     } else {
-      std::copy_n(in.bytes.begin(), in.length, typed.begin() + static_cast<long>(count));
+      std::copy_n(in.bytes.begin(), in.length, s.begin() + static_cast<long>(count));
       count += in.length;
-      sizes[chars++] = static_cast<unsigned char>(in.length);
+      sizes.push_back(static_cast<unsigned char>(in.length));
       // The echo shows "$" too, and a character the PC lacks as a stand-in.
-      Screen::Teletype(isKey ? static_cast<char>(code) : kNoGlyph);
+      glyphs.push_back(isKey ? static_cast<char>(code) : kNoGlyph);
+      if (echo == Echo::kTeletype) Screen::Teletype(glyphs.back());
     }
+    if (echo == Echo::kField) field.Show(glyphs);
   }
   WriteLn();
-  std::copy_n(typed.begin(), count, s.begin());
   s[count] = '\0';
+}
+
+}  // namespace
+
+void ReadLine(std::span<char> s) {
+  if (s.empty()) return;
+  // The input is limited to what the array holds besides its 0X.
+  ReadInto(s, std::min(kLineMax, s.size() - 1), Echo::kTeletype);
+}
+
+void ReadLongLine(std::span<char> s) {
+  if (s.empty()) return;
+  ReadInto(s, s.size() - 1, Echo::kField);
 }
 
 void WriteChar(char c) {

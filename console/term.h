@@ -35,6 +35,11 @@ void ReadKey(char& ch);
 // Headless, each script byte is one character of the PC's set, stored as
 // it is.
 void ReadLine(std::span<char> s);
+// As ReadLine, for lines as long as s holds (s.size() - 1 bytes), with the
+// echo kept on the cursor's row: in its cells from the cursor's column up
+// to column 78, and when the line is longer than they hold, its end behind
+// a « in the first of them.
+void ReadLongLine(std::span<char> s);
 void WriteChar(char c);
 void WriteLn();
 void WriteString(std::span<char> s);  // up to its 0X; a "$" ends the output

@@ -136,6 +136,54 @@ TEST_F(TermTest, BackspaceStepsBackOverTheRowEnd) {
   EXPECT_EQ(Row(6, 0, 1), " ");
 }
 
+// A long line keeps its echo on the cursor's row, in the cells up to
+// column 78: longer than they hold, it shows its end behind a «. Column
+// 79 and the next row are never written.
+TEST_F(TermTest, ReadLongLineKeepsTheEchoOnItsRow) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::size_t capacity;
+    std::string text;  // stored
+    std::string echo;  // columns 14-78 of row 0, blanks trimmed
+    int beeps;
+  } cases[] = {
+      {"short, as ReadLine echoes it", "hello.txt\r", 4096, "hello.txt", "hello.txt", 0},
+      {"exactly the cells", Letters(65) + "\r", 4096, Letters(65), Letters(65), 0},
+      {"longer: its end behind the mark", Letters(100) + "\r", 4096, Letters(100),
+       "\xAE" + Letters(100).substr(36), 0},
+      {"taken back until it fits again", Letters(70) + std::string(10, '\b') + "\r", 4096,
+       Letters(60), Letters(60), 0},
+      {"ESC starts afresh", Letters(90) + "\x1b" + "ab\r", 4096, "ab", "ab", 0},
+      {"limited to the array", Letters(120) + "\r", 100, Letters(99),
+       "\xAE" + Letters(99).substr(35), 21},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Headless::Start();
+    Screen::attr = 0x70;
+    Screen::ClearLine(0);
+    Screen::WriteAt("New file name:", 0, 0);
+    Screen::attr = 0x1F;
+    Screen::PutChar('#', 0, 79);
+    Screen::PutChar('#', 1, 0);
+    Screen::SetCursor(0, 14);
+    Headless::QueueKeys(c.keys);
+    std::vector<char> answer(c.capacity, '?');
+    Term::ReadLongLine(answer);
+    EXPECT_EQ(std::string(answer.data()), c.text);
+    std::string echo = Row(0, 14, 65);
+    EXPECT_EQ(echo.erase(echo.find_last_not_of(' ') + 1), c.echo);
+    EXPECT_EQ(Row(0, 0, 14), "New file name:");
+    for (int col = 14; col < 79; ++col) EXPECT_EQ(Screen::At(0, col).attr, 0x70) << col;
+    EXPECT_EQ(Row(0, 79, 1), "#");
+    EXPECT_EQ(Row(1, 0, 1), "#");
+    EXPECT_EQ(Headless::Beeps(), c.beeps);
+    EXPECT_EQ(Screen::CursorRow(), 1);
+    EXPECT_EQ(Screen::CursorCol(), 0);
+  }
+}
+
 TEST_F(TermTest, WriteCharOfDollarWritesNothing) {
   Term::WriteChar('a');
   Term::WriteChar('$');

@@ -7,9 +7,9 @@
 //
 // Input: byte 0 holds flags (bit 0: a monochrome display; bit 1: repeat
 // the file's bytes, so that short inputs make long files: up to 32769
-// bytes when bits 5 and 6 are both set, to more lines than eight blocks
-// of line ends hold, and otherwise up to 4097; bits 2-4: n, each extended
-// key of the script counts 2^n times, pressed one at a time, so that short
+// bytes when bits 5 and 6 are both set, to more lines than the block of
+// line ends holds after six doublings, and otherwise up to 4097; bits 2-4: n, each
+// extended key of the script counts 2^n times, pressed one at a time, so that short
 // inputs reach far into a file and to the offset's limit); bytes 1 and 2
 // the file's length L, low byte first; then L bytes of the file; the rest
 // is the key script. In the script, 0 and the byte after it are one
@@ -50,11 +50,11 @@ namespace {
 using Leaflo::Pos;
 
 // The lengths that a repeated file reaches: a file of line feeds alone
-// then needs a second block of line ends, or a ninth. Most repeated files
-// are of the short kind, since the cost of a run is mostly in the loading
-// and cutting of the file.
-constexpr std::size_t kRepeatTo = Leaflo::kBlockLines + 1;
-constexpr std::size_t kLongRepeatTo = 8 * Leaflo::kBlockLines + 1;
+// then grows the block of its line ends (512 places at first) three
+// times, or six. Most repeated files are of the short kind, since the cost
+// of a run is mostly in the loading and cutting of the file.
+constexpr std::size_t kRepeatTo = 4097;
+constexpr std::size_t kLongRepeatTo = 32769;
 // Each opening costs a buffer, and a search a pass over the text: bounded,
 // so that every input runs in a moment and within the heap.
 constexpr int kMaxOpens = 12;
@@ -64,7 +64,7 @@ constexpr int kMaxOpens = 12;
 constexpr std::size_t kMaxReopened = 2 * kLongRepeatTo;
 constexpr int kMaxSearches = 64;
 constexpr std::size_t kMaxPattern = Leaflo::kPatternSize - 1;
-constexpr std::size_t kMaxName = 63;  // what the name prompt takes
+constexpr std::size_t kMaxName = 4095;  // what the name prompt takes
 
 void Check(bool ok, const char* what) {
   if (ok) return;
@@ -135,8 +135,8 @@ const Files& TheFiles() {
 }
 
 // The names that N types and what opening them shows. Names are cut to
-// the 63 characters that the prompt keeps; the text's own file never fails
-// here, since one without text ends the run at start.
+// the bytes that the prompt keeps; the text's own file never fails here,
+// since one without text ends the run at start.
 enum class Outcome { kLines, kMessage, kReadFails };
 
 struct Choice {
@@ -164,23 +164,22 @@ const std::vector<Choice>& Choices() {
   return choices;
 }
 
-// The lines that a file's text should show, as the viewer should hold
-// them in its buffer: each line's characters followed by a 0X, the line's
-// end; and how many characters the viewer keeps of the text. Worked out
-// once per text, since the same text opens many times in one input.
+// The lines that a file's text should show: as the viewer should hold
+// them in its buffer (each line's bytes followed by a 0X, the line's end),
+// how many bytes the viewer keeps of the text, whether they are UTF-8,
+// and each line's characters (the Unicode characters of UTF-8, the glyphs
+// of PC characters) and the PC characters that show them. Worked out once
+// per text, since the same text opens many times in one input.
 struct Lines {
   std::string held;
   std::vector<Pos> ends;  // where each line's 0X stands in held
   Pos len = 0;
+  bool utf8 = false;
+  std::vector<std::u32string> chars;
+  std::vector<std::string> shown;
   Lines() = default;
   explicit Lines(std::string_view bytes);
   Pos Count() const { return static_cast<Pos>(ends.size()); }
-  std::string_view Line(Pos i) const {
-    auto k = static_cast<std::size_t>(i);
-    std::size_t start = k == 0 ? 0 : static_cast<std::size_t>(ends[k - 1]) + 1;
-    return std::string_view(held).substr(start,
-                                         static_cast<std::size_t>(ends[k]) - start);
-  }
 };
 
 // The model of one open file: which text the viewer made for it, the
@@ -195,7 +194,12 @@ struct View {
   std::int16_t hoff = 0;
   std::string pattern;
   Pos Count() const { return lines->Count(); }
-  std::string_view Line(Pos i) const { return lines->Line(i); }
+  const std::string& Shown(Pos i) const {
+    return lines->shown[static_cast<std::size_t>(i)];
+  }
+  const std::u32string& Chars(Pos i) const {
+    return lines->chars[static_cast<std::size_t>(i)];
+  }
 };
 
 struct Model {
@@ -298,11 +302,11 @@ std::string PcChars(std::u32string_view chars) {
   return s;
 }
 
-// A typed text as the viewer takes it: UTF-8 when it is valid UTF-8 once
-// a last character that the array cut short is dropped; its bytes
-// otherwise.
-std::string TypedText(const std::string& typed) {
-  if (auto chars = Utf8Text(typed)) return PcChars(*chars);
+// The characters of a typed text as the viewer takes them: UTF-8 when it
+// is valid UTF-8 once a last character that the array cut short is
+// dropped; otherwise each byte is a PC character.
+std::u32string TypedChars(const std::string& typed) {
+  if (auto chars = Utf8Text(typed)) return *chars;
   for (std::size_t cut = 1; cut <= 3 && cut <= typed.size(); ++cut) {
     std::string rest = typed.substr(typed.size() - cut);
     if ((static_cast<unsigned char>(rest[0]) & 0xC0) == 0x80) continue;
@@ -317,11 +321,20 @@ std::string TypedText(const std::string& typed) {
       }
     }
     if (!begins) break;
-    if (auto chars = Utf8Text(typed.substr(0, typed.size() - cut)))
-      return PcChars(*chars);
+    if (auto chars = Utf8Text(typed.substr(0, typed.size() - cut))) return *chars;
     break;
   }
-  return typed;
+  std::u32string out;
+  for (char c : typed) {
+    auto b = static_cast<unsigned char>(c);
+    out += b < 0x80 ? char32_t{b} : Cp437::ToUnicode(b);
+  }
+  return out;
+}
+
+// A typed name as its title shows it: its characters as PC characters.
+std::string TypedText(const std::string& typed) {
+  return PcChars(TypedChars(typed));
 }
 
 // The text that the viewer takes from a file: of an Oberon text file (a
@@ -343,55 +356,94 @@ std::string_view FileText(std::string_view bytes, bool& oberon) {
 }
 
 // The lines of a text of n characters, character i having the code
-// code(i) (the byte, or the Unicode character of UTF-8) and shown as the PC
-// character pc(i): each line ends at a line feed, or at a carriage return
-// that no line feed follows (the text's last character included); every
-// other control character is a blank; the characters after the last line
-// end are the last line.
-template <typename CodeAt, typename PcAt>
-void CutLines(Lines& lines, std::size_t n, CodeAt code, PcAt pc) {
-  lines.len = static_cast<Pos>(n);
-  lines.held.resize(n + 1);
-  std::size_t k = 0;
-  auto end = [&lines, &k] {
-    lines.ends.push_back(static_cast<Pos>(k));
-    lines.held[k++] = '\0';
+// code(i) (the byte, or the Unicode character of UTF-8), kept in the
+// viewer's buffer as the bytes held(i) and shown as the PC character
+// pc(i): each line ends at a line feed, or at a carriage return that no
+// line feed follows (the text's last character included); every other
+// control character is a blank; the characters after the last line end
+// are the last line. The character of a byte is its glyph.
+template <typename CodeAt, typename HeldAt, typename PcAt>
+void CutLines(Lines& lines, std::size_t n, CodeAt code, HeldAt held, PcAt pc) {
+  lines.chars.emplace_back();
+  lines.shown.emplace_back();
+  auto end = [&lines] {
+    lines.ends.push_back(static_cast<Pos>(lines.held.size()));
+    lines.held += '\0';
+    lines.chars.emplace_back();
+    lines.shown.emplace_back();
   };
   for (std::size_t i = 0; i < n; ++i) {
     char32_t c = code(i);
     if (c == '\n' || (c == '\r' && (i + 1 == n || code(i + 1) != '\n'))) {
       end();
+    } else if (c < 0x20) {
+      lines.held += ' ';
+      lines.chars.back() += U' ';
+      lines.shown.back() += ' ';
     } else {
-      lines.held[k++] = c < 0x20 ? ' ' : pc(i);
+      lines.held += held(i);
+      char p = pc(i);
+      lines.chars.back() +=
+          lines.utf8 ? c : Cp437::ToUnicode(static_cast<unsigned char>(p));
+      lines.shown.back() += p;
     }
   }
-  if (k > (lines.ends.empty() ? 0 : static_cast<std::size_t>(lines.ends.back()) + 1))
-    end();
-  lines.held.resize(k);
+  if (!lines.chars.back().empty()) end();
+  lines.chars.pop_back();
+  lines.shown.pop_back();
 }
 
 // The characters of a file's text, read as its kind says, cut into lines.
 Lines::Lines(std::string_view bytes) {
   bool oberon = false;
   std::string_view text = FileText(bytes, oberon);
-  if (auto utf8 = oberon ? std::nullopt : Utf8Text(text)) {
-    std::u32string_view u = *utf8;
-    if (!u.empty() && u[0] == 0xFEFF) u.remove_prefix(1);  // the byte-order mark
+  if (auto u = oberon ? std::nullopt : Utf8Text(text)) {
+    utf8 = true;
+    std::string_view t = text;
+    std::u32string_view c = *u;
+    if (!c.empty() && c[0] == 0xFEFF) {  // the byte-order mark
+      c.remove_prefix(1);
+      t.remove_prefix(3);
+    }
+    // The byte where each character begins.
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if ((static_cast<unsigned char>(t[i]) & 0xC0) != 0x80) at.push_back(i);
+    }
+    at.push_back(t.size());
+    len = static_cast<Pos>(t.size());
     CutLines(
-        *this, u.size(), [u](std::size_t i) { return u[i]; },
-        [u](std::size_t i) { return PcChar(u[i]); });
+        *this, c.size(), [c](std::size_t i) { return c[i]; },
+        [t, &at](std::size_t i) {
+          return std::string(t.substr(at[i], at[i + 1] - at[i]));
+        },
+        [c](std::size_t i) { return PcChar(c[i]); });
     return;
   }
   static const char32_t kLetters[] = U"ÄÖÜäöüâêîôûàèìòùéëïçáñß";
   auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  CutLines(*this, text.size(), byte, [text, byte, oberon](std::size_t i) {
+  auto pc = [text, byte, oberon](std::size_t i) {
     unsigned char b = byte(i);
     return oberon && b >= 0x80 && b <= 0x96 ? PcChar(kLetters[b - 0x80]) : text[i];
-  });
+  };
+  len = static_cast<Pos>(text.size());
+  CutLines(
+      *this, text.size(), byte, [pc](std::size_t i) { return std::string(1, pc(i)); },
+      pc);
 }
 
+// The name's PC characters when they fit 12 columns; otherwise its last
+// part, from behind its last "/" that is not its last character, cut on
+// the left behind a « when it is longer still.
 std::string Title(const std::string& name) {
-  std::string t = TypedText(name).substr(0, 12);
+  std::string t = TypedText(name);
+  if (t.size() > 12) {
+    std::size_t end = t.size();
+    while (end > 1 && t[end - 1] == '/') --end;
+    std::size_t slash = t.rfind('/', end - 1);
+    if (slash != std::string::npos && slash + 1 < end) t = t.substr(slash + 1);
+  }
+  if (t.size() > 12) t = "\xAE" + t.substr(t.size() - 11);
   t.resize(12, ' ');
   return t;
 }
@@ -437,20 +489,16 @@ void Opened(Model& m, const std::string& name, Outcome outcome, const Lines& wan
   Check(t.count == v.Count(), "every line end ends a line");
   Check(t.len < 0 || t.buf[t.len] == '\0', "the text ends in 0X");
   // Every line and every line end at once: the buffer from its start, and
-  // each block of line ends.
+  // the line ends.
   const Lines& lines = *v.lines;
-  Check(!t.raw, "a file this small is read, not mapped");
+  Check(t.utf8 == lines.utf8, "the text's kind");
   Check(t.count == 0 || lines.held.size() <= static_cast<std::size_t>(t.len) + 1,
         "the lines lie in the text");
   Check(t.count == 0 || std::memcmp(t.buf, lines.held.data(), lines.held.size()) == 0,
         "the lines hold their text, each ended by a 0X");
-  for (Pos i = 0; i < t.count; i += Leaflo::kBlockLines) {
-    std::size_t n = static_cast<std::size_t>(std::min(t.count - i, Leaflo::kBlockLines));
-    Check(std::memcmp(t.ends[i / Leaflo::kBlockLines],
-                      lines.ends.data() + static_cast<std::size_t>(i),
-                      n * sizeof(Pos)) == 0,
-          "each line ends where its text does");
-  }
+  Check(t.count == 0 || std::memcmp(t.ends, lines.ends.data(),
+                                    static_cast<std::size_t>(t.count) * sizeof(Pos)) == 0,
+        "each line ends where its text does");
   if (m.ring.empty()) {
     m.ring.push_back(v);
     m.current = 0;
@@ -505,11 +553,13 @@ void Extended(View& v, unsigned char code) {
   }
 }
 
+// A search for the typed text s: its characters against the lines'.
 void Search(View& v, const std::string& s, Pos from) {
-  if (s.empty()) return;
+  std::u32string chars = TypedChars(s);
+  if (chars.empty()) return;
   v.pattern = s;
   for (Pos p = from; p < v.Count(); ++p) {
-    if (v.Line(p).find(s) != std::string::npos) {
+    if (v.Chars(p).find(chars) != std::u32string::npos) {
       v.top = p;
       return;
     }
@@ -593,7 +643,7 @@ std::array<std::string_view, Leaflo::kPageRows> PageRows(const View& v) {
   std::array<std::string_view, Leaflo::kPageRows> rows{};
   Pos p = v.top;
   for (std::size_t r = 0; r < rows.size() && p < v.Count(); ++r, ++p) {
-    std::string_view line = v.Line(p);
+    std::string_view line = v.Shown(p);
     rows[r] =
         line.substr(std::min<std::size_t>(static_cast<std::size_t>(v.hoff), line.size()));
   }
@@ -615,7 +665,7 @@ constexpr bool kQuads = std::endian::native == std::endian::little;
 void BuildRow(const Model& m, const View& v, Pos r, Screen::Cell* row) {
   std::string_view text;
   if (v.top + r < v.Count()) {
-    std::string_view line = v.Line(v.top + r);
+    std::string_view line = v.Shown(v.top + r);
     text =
         line.substr(std::min<std::size_t>(static_cast<std::size_t>(v.hoff), line.size()),
                     Screen::kCols - 1);
@@ -775,7 +825,7 @@ void Command(Model& m, Script& script, Budget& b) {
     std::string typed = script.Line();
     if (++b.searches > kMaxSearches) return;
     Run("/" + typed);
-    Search(v, TypedText(Typed(typed, kMaxPattern)), 0);
+    Search(v, Typed(typed, kMaxPattern), 0);
   } else if (c == '\\') {
     if (++b.searches > kMaxSearches) return;
     Run("\\");

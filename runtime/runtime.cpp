@@ -63,13 +63,6 @@ void WriteAll(int fd, std::string_view text) {
   }
 }
 
-// The terminal goes back first, so that the message stays readable.
-[[noreturn]] void HeapOverflow(const std::string& message) {
-  RunExitHooks();
-  WriteAll(STDERR_FILENO, std::string{ProgramName()} + ": " + message + "\n");
-  Halt(kHeapOverflow, "Heap");
-}
-
 [[noreturn]] void End(int code) {
   RunExitHooks();
   std::fflush(nullptr);
@@ -121,6 +114,13 @@ void Halt(int code, std::string_view module) {
   ::_exit(code & 0xFF);
 }
 
+void OutOfMemory(std::string_view message) {
+  RunExitHooks();  // the terminal first, so that the message stays readable
+  WriteAll(STDERR_FILENO,
+           std::string{ProgramName()} + ": " + std::string{message} + "\n");
+  Halt(kHeapOverflow, "Heap");
+}
+
 void Exit(int code) {
   End(code);
 }
@@ -157,11 +157,11 @@ void* Allocate(std::size_t size, std::size_t align) {
   // heap would, so the limit is reached before memory runs short.
   std::size_t cost = (size + 4 + 15) / 16 * 16;
   if (size > heapLimit || cost > heapLimit - heapUsed) {
-    HeapOverflow("out of memory (heap of " + std::to_string(heapLimit >> 10) +
-                 " KiB exhausted)");
+    OutOfMemory("out of memory (heap of " + std::to_string(heapLimit >> 10) +
+                " KiB exhausted)");
   }
   void* p = Bump(size == 0 ? 1 : size, align);
-  if (p == nullptr) HeapOverflow("out of memory");
+  if (p == nullptr) OutOfMemory("out of memory");
   heapUsed += cost;
   return p;
 }

@@ -68,6 +68,11 @@ void Release(HeapMark mark);
 // The halt code of an exhausted heap.
 inline constexpr int kHeapOverflow = 203;
 
+// Ends the run as an exhausted heap does: after the exit hooks, one line
+// "program: message" on the standard error, then the halt 203 in module
+// Heap. Also for memory that the program takes outside the heap.
+[[noreturn]] void OutOfMemory(std::string_view message);
+
 template <class T, class... A>
 T* New(A&&... args) {
   return ::new (Allocate(sizeof(T), alignof(T))) T(std::forward<A>(args)...);

@@ -64,11 +64,16 @@ void Init() {
     fromOberon[0x80 + i] = FromUnicode(kOberonLetters[i]);
 }
 
-unsigned char FromUnicode(char32_t c) {
+int PcByte(char32_t c) {
   Init();
-  if (c < 0x80) return static_cast<unsigned char>(c);
+  if (c < 0x80) return static_cast<int>(c);
   unsigned char b = c < kTableEnd ? fromUnicode[c] : 0;
-  return b != 0 ? b : kReplacement;
+  return b != 0 ? b : -1;
+}
+
+unsigned char FromUnicode(char32_t c) {
+  int b = PcByte(c);
+  return b >= 0 ? static_cast<unsigned char>(b) : kReplacement;
 }
 
 unsigned char FromOberon(unsigned char b) {
@@ -136,10 +141,14 @@ bool IsUtf8(std::span<const char> text) {
   return wide;
 }
 
-void TypedToPc(std::span<char> text) {
-  std::size_t n = strnlen(text.data(), text.size());
-  if (n == text.size()) return;  // no 0X: not a text
-  // A last sequence that the array cut short is no fault of the text.
+namespace {
+
+// How many bytes of the n bytes of typed text are read as UTF-8: all of
+// them, or all but a last sequence that a full array cut short, when that
+// much is valid UTF-8 with a character of two or more bytes; otherwise
+// none (the text is PC characters).
+std::size_t Utf8Part(std::span<const char> text) {
+  std::size_t n = text.size();
   std::size_t whole = n;
   for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
     if (!Continuation(Byte(text.data(), n - back))) {
@@ -147,7 +156,16 @@ void TypedToPc(std::span<char> text) {
       break;
     }
   }
-  if (!IsUtf8(text.first(whole))) return;
+  return IsUtf8(text.first(whole)) ? whole : 0;
+}
+
+}  // namespace
+
+void TypedToPc(std::span<char> text) {
+  std::size_t n = strnlen(text.data(), text.size());
+  if (n == text.size()) return;  // no 0X: not a text
+  std::size_t whole = Utf8Part(text.first(n));
+  if (whole == 0 && n > 0) return;
   std::size_t w = 0;
   for (std::size_t r = 0; r < whole;) {
     std::size_t k = CharLength(text.subspan(r, whole - r));
@@ -155,6 +173,25 @@ void TypedToPc(std::span<char> text) {
     r += k;
   }
   text[w] = '\0';
+}
+
+std::size_t TypedCharacters(std::span<const char> text, std::span<char32_t> out) {
+  std::size_t n = strnlen(text.data(), text.size());
+  std::size_t whole = Utf8Part(text.first(n));
+  std::size_t count = 0;
+  if (whole == 0) {
+    for (std::size_t i = 0; i < n && count < out.size(); ++i) {
+      unsigned char b = Byte(text.data(), i);
+      out[count++] = b < 0x80 ? char32_t{b} : Cp437::ToUnicode(b);
+    }
+    return count;
+  }
+  for (std::size_t r = 0; r < whole && count < out.size();) {
+    std::size_t k = CharLength(text.subspan(r, whole - r));
+    out[count++] = k == 1 ? char32_t{Byte(text.data(), r)} : Decode(&text[r], k);
+    r += k;
+  }
+  return count;
 }
 
 }  // namespace Chars

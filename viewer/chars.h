@@ -39,6 +39,18 @@ std::size_t CharLength(std::span<const char> text);
 // The Unicode character of a sequence that CharLength measured n > 1.
 char32_t Decode(const char* p, std::size_t n);
 
+// The length of the character that begins with the byte b of valid UTF-8:
+// 1 to 4 (at least 1 for any byte).
+inline std::size_t LeadLength(char b) {
+  auto c = static_cast<unsigned char>(b);
+  return c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+}
+
+// The PC character whose glyph is c: c itself below 80h, the byte of its
+// glyph from 80h up (the picture characters 01h-1Fh and 7Fh included), or
+// -1 when the PC's set has no glyph for c.
+int PcByte(char32_t c);
+
 // TRUE when text is valid UTF-8 and holds at least one character of two or
 // more bytes.
 bool IsUtf8(std::span<const char> text);
@@ -49,5 +61,11 @@ bool IsUtf8(std::span<const char> text);
 // the very end, where a full array cut it, is dropped); otherwise it stays
 // as it is.
 void TypedToPc(std::span<char> text);
+
+// The characters of a typed text (up to its 0X or the end of the array),
+// read as TypedToPc reads them: of valid UTF-8, its Unicode characters;
+// otherwise each byte's PC character. At most out.size() of them are
+// stored; returns how many.
+std::size_t TypedCharacters(std::span<const char> text, std::span<char32_t> out);
 
 }  // namespace Chars

@@ -1,7 +1,9 @@
 #include "viewer/files.h"
 
+#include <array>
 #include <cstring>
 #include <span>
+#include <string_view>
 
 #include "console/screen.h"
 #include "parms/parms.h"
@@ -14,13 +16,12 @@ FileRec* current = nullptr;
 
 namespace {
 
-// A name is a Linux path: the command line's is taken whole, never cut.
+// A name is a Linux path of up to PATH_MAX bytes with its 0X, whether it
+// comes from the command line or from the prompt; it is taken whole.
 using Name = Parms::ParamText;
 
-// What the prompt takes: 63 characters and the 0X. The echo behind
-// "New file name:" then ends in column 77 of row 0; a longer one would run
-// through column 79, which no page drawing writes, and stay there.
-constexpr std::size_t kTypedName = 64;
+// The mark in front of a title cut on the left: the PC's set has no "…".
+constexpr char kCutMark = static_cast<char>(0xAE);  // «
 
 void FirstParameter(Name& name) {
   name[0] = '\0';
@@ -43,17 +44,36 @@ void LoadState() {
   pattern = current->pattern;
 }
 
+// The title of a name: the name as it is when it fits the 12 columns,
+// otherwise its last part (the file's own name, a last "/" kept), cut on
+// the left behind a « when that is longer still; blank-filled.
+void MakeTitle(const Name& name, std::array<char, kTitleSize>& title) {
+  constexpr std::size_t kWidth = kTitleSize - 1;
+  // The name goes to the system as it is; its title shows its characters.
+  Name shown = name;
+  Chars::TypedToPc(shown);
+  std::string_view s(shown.data());
+  if (s.size() > kWidth) {
+    std::size_t end = s.size();
+    while (end > 1 && s[end - 1] == '/') --end;
+    std::size_t slash = s.rfind('/', end - 1);
+    if (slash != std::string_view::npos && slash + 1 < end) s.remove_prefix(slash + 1);
+  }
+  title.fill(' ');
+  if (s.size() > kWidth) {
+    title[0] = kCutMark;
+    s.copy(title.data() + 1, kWidth - 1, s.size() - (kWidth - 1));
+  } else {
+    s.copy(title.data(), s.size());
+  }
+  title[kWidth] = '\0';
+}
+
 // A complete record without text; LoadFile gives it one. Everything is
 // allocated here, before the record is linked into the ring.
 FileRec* MakeRecord(const Name& name) {
   auto* f = Runtime::New<FileRec>();
-  // The name goes to the system as it is; its title shows its characters.
-  Name shown = name;
-  Chars::TypedToPc(shown);
-  std::size_t i = 0;
-  for (; i < kTitleSize - 1 && shown[i] != '\0'; ++i) f->title[i] = shown[i];
-  for (; i < kTitleSize - 1; ++i) f->title[i] = ' ';
-  f->title[kTitleSize - 1] = '\0';
+  MakeTitle(name, f->title);
   f->text = {};
   f->top = 0;
   f->pattern[0] = '\0';
@@ -68,7 +88,7 @@ bool NewFile(bool first) {
   if (first) {
     FirstParameter(name);
   } else {
-    Ask(std::span<char>(name.data(), kTypedName), "New file name:");
+    Ask(name, "New file name:");
   }
   name.back() = '\0';
   if (name[0] == '\0') return false;
@@ -100,6 +120,14 @@ void NextFile() {
 }
 
 void Reset() {
+  if (current != nullptr) {
+    SaveState();
+    FileRec* f = current;
+    do {
+      FreeText(f->text);
+      f = f->next;
+    } while (f != current);
+  }
   current = nullptr;
   text = {};
   top = 0;

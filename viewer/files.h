@@ -20,8 +20,9 @@ inline constexpr int kTitleSize = 13;  // 12 characters and the 0X
 struct FileRec {
   FileRec* next = nullptr;
   FileRec* prev = nullptr;
-  // The name's first 12 characters, blank-filled; a name in UTF-8 shows
-  // its characters (chars.h).
+  // The name, or when it is longer than 12 characters its last part (the
+  // file's own name, cut on the left behind a « when longer still),
+  // blank-filled; a name in UTF-8 shows its characters (chars.h).
   std::array<char, kTitleSize> title{};
   Text text{};
   Pos top = 0;
@@ -43,10 +44,10 @@ void NextFile();
 // The current title over columns 0-11 of the status line.
 void ShowTitle();
 
-// Forgets every open file and empties the view state, as before the first
-// file. Only for tests and fuzzers that run many independent inputs in one
-// process; the records themselves go back with Runtime::Release. The
-// program never calls it.
+// Forgets every open file, gives back the memory of its text, and empties
+// the view state, as before the first file. Only for tests and fuzzers
+// that run many independent inputs in one process; the records themselves
+// go back with Runtime::Release. The program never calls it.
 void Reset();
 
 }  // namespace Leaflo

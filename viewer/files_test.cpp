@@ -1,7 +1,10 @@
 #include "viewer/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -28,6 +31,17 @@ int RingSize() {
 }
 
 class Files : public ViewerTest {};
+
+// A sparse file of 4 TiB: more than any machine holds.
+constexpr off_t kHuge = off_t{1} << 42;
+
+// Whether the system promises any memory asked for (overcommit mode 1),
+// so that a block for a huge file would be given and then filled.
+bool OvercommitsAnything() {
+  std::ifstream in("/proc/sys/vm/overcommit_memory");
+  int mode = 0;
+  return in >> mode && mode == 1;
+}
 
 TEST_F(Files, FStepsThroughTheRingInOrderOfInsertion) {
   for (const char* name : {"a", "b", "c"})
@@ -78,40 +92,74 @@ TEST_F(Files, AUtf8NameShowsItsCharactersInTheTitle) {
   Leaflo::current = nullptr;
   EXPECT_TRUE(Leaflo::NewFile(true));
   EXPECT_EQ(Title(), title);
-  // The longest name in UTF-8 that the prompt takes, cut to 12 characters.
+  // A longer name in UTF-8 shows its end.
   std::string typed = Utf8(std::u32string(31, U'ß')) + "x";
   Press("N" + typed + "\rk");
-  EXPECT_EQ(Title(), Pc(std::u32string(12, U'ß')));
+  EXPECT_EQ(Title(), "\xAE" + Pc(std::u32string(10, U'ß')) + "x");
 }
 
-TEST_F(Files, TheTitleIsTheNamesFirst12CharactersBlankFilled) {
+// A name that fits the 12 columns shows whole; a longer one shows its
+// last part, the file's own name, which is cut on the left behind a «
+// when it is longer still. Every absolute path in one folder thus shows
+// a title of its own.
+TEST_F(Files, TheTitleIsTheNameOrItsLastPartBlankFilled) {
+  struct Case {
+    std::string name;
+    std::string title;
+  } cases[] = {
+      {"short", "short       "},
+      {"twelve.chars", "twelve.chars"},
+      {"/home/someone/notes.txt", "notes.txt   "},
+      {"/home/someone/todo.txt", "todo.txt    "},
+      {"/home/someone/a-rather-long-name.txt", "\xAEng-name.txt"},
+      {"abcdefghijklmnopqr", "\xAEhijklmnopqr"},
+      {"some/longer/folder/", "folder/     "},
+      {"twelve.chars/x", "x           "},
+      {"dir/twelve.chars", "twelve.chars"},
+  };
+  Write("first", "first\n");
+  ASSERT_TRUE(Open("first"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Press("N" + c.name + "\rk");  // no such file: its message waits for a key
+    EXPECT_EQ(Title(), c.title);
+  }
   Write("abcdefghijklmnopqr", "long\n");
-  Write("short", "short\n");
-  ASSERT_TRUE(Open("abcdefghijklmnopqr"));
-  EXPECT_EQ(Title(), "abcdefghijkl");
-  Press("Nshort\r");
-  EXPECT_EQ(Title(), "short       ");
+  Press("Nabcdefghijklmnopqr\r");
+  EXPECT_EQ(Row(0), "long");
   EXPECT_EQ(
       Row(24),
-      "short        | ESC-exit  /-search  \\-search again  N-new file  F-next file");
+      "\xAEhijklmnopqr | ESC-exit  /-search  \\-search again  N-new file  F-next file");
   for (int c = 0; c < 74; ++c) EXPECT_EQ(Attr(24, c), 0x70) << c;
 }
 
-// The echo of a longer name would run through column 79 of row 0, which
-// no page drawing clears, and stay on the screen.
-TEST_F(Files, ThePromptTakes63CharactersOfAName) {
-  std::string name(63, 'q');
-  Write(name, "found\n");
+// The prompt takes a path of up to PATH_MAX bytes (4095 and the 0X), here
+// one of 300 bytes through nested folders; its echo stays on row 0 and
+// never reaches column 79, which no page drawing clears.
+TEST_F(Files, ThePromptTakesAPathOfUpTo4095Bytes) {
+  std::string path;
+  while (path.size() < 240) {
+    path += std::string(30, 'd') + std::to_string(path.size() / 31) + "/";
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  }
+  path += std::string(300 - path.size() - 4, 'f') + ".txt";
+  ASSERT_EQ(path.size(), 300u);
+  Write(path, "found\n");
   ASSERT_TRUE(Open("a", "text of a\n"));
   int beeps = Headless::Beeps();
-  Press("N" + name + std::string(20, 'r') + "\r");
-  EXPECT_EQ(Headless::Beeps() - beeps, 20);
+  Press("N" + path + "\r");
+  EXPECT_EQ(Headless::Beeps(), beeps);
   EXPECT_EQ(Row(0), "found");
-  EXPECT_EQ(Title(), std::string(12, 'q'));
+  EXPECT_EQ(Title(), "\xAE" + std::string(7, 'f') + ".txt");
   for (int r = 0; r < 24; ++r) {
     EXPECT_EQ(Screen::At(r, 79).ch, ' ') << r;
     EXPECT_EQ(Attr(r, 79), kPageAttr) << r;
   }
+  // 4095 bytes are taken (too long for the system to open), the rest beeps.
+  Press("N" + std::string(4100, 'q') + "\rk");
+  EXPECT_EQ(Headless::Beeps() - beeps, 5);
+  EXPECT_EQ(Title(), "\xAE" + std::string(11, 'q'));
+  EXPECT_EQ(Row(0), "");
 }
 
 TEST_F(Files, EachFileKeepsItsOwnViewAndSearchText) {
@@ -193,7 +241,7 @@ void CheckRing() {
     ok = f->next->prev == f && f->prev->next == f && t.count >= 0 &&
          (t.count == 0 || (t.buf != nullptr && t.ends != nullptr));
     for (Leaflo::Pos i = 0; ok && i < t.count; ++i) {
-      Leaflo::Pos end = t.ends[i / Leaflo::kBlockLines][i % Leaflo::kBlockLines];
+      Leaflo::Pos end = t.ends[i];
       ok = end <= t.len && t.buf[end] == '\0';
     }
     f = f->next;
@@ -221,16 +269,15 @@ TEST_F(Files, AnExhaustedHeapEndsTheRunWithTheRingIntact) {
   }
 }
 
-// A file larger than the heap ends the run with the heap's message, after
-// the terminal has been given back.
-TEST_F(Files, AFileTooLargeForTheHeapEndsTheRunWithAMessage) {
-  Write("large", Numbered(100000));
-  EXPECT_EXIT(
-      {
-        Runtime::SetHeapLimit(Runtime::HeapUsed() + 500000);
-        Open("large");
-      },
-      testing::ExitedWithCode(Runtime::kHeapOverflow), "out of memory");
+// A file too large for memory (a sparse one, larger than any machine's
+// memory) ends the run with the heap's message, after the terminal has
+// been given back; the heap's own limit has no part in it.
+TEST_F(Files, AFileTooLargeForMemoryEndsTheRunWithAMessage) {
+  if (OvercommitsAnything()) GTEST_SKIP() << "the system would promise the memory";
+  std::string path = Write("huge", "");
+  if (truncate(path.c_str(), kHuge) != 0) GTEST_SKIP() << "no sparse file of 4 TiB here";
+  EXPECT_EXIT(Open("huge"), testing::ExitedWithCode(Runtime::kHeapOverflow),
+              "huge: out of memory \\(4398046511105 bytes for its text\\)");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <type_traits>
+#include <string>
 
 #include "console/disk.h"
 #include "console/screen.h"
@@ -26,71 +26,65 @@ namespace {
 
 constexpr Pos kPageCols = 79;  // columns 0-78; column 79 is never written
 
-char* NewChars(Pos n) {
-  return static_cast<char*>(Runtime::Allocate(static_cast<std::size_t>(n), 1));
+// The name of the file being loaded, for the message when memory runs out.
+std::string_view loading;
+
+[[noreturn]] void NoMemory(Pos bytes) {
+  Runtime::OutOfMemory(std::string{loading} + ": out of memory (" +
+                       std::to_string(bytes) + " bytes for its text)");
+}
+
+char* NewBlock(Pos size) {
+  char* block = nullptr;
+  Disk::NewBlock(size, block);
+  if (block == nullptr) NoMemory(size);
+  return block;
+}
+
+void GrowBlock(char*& block, Pos size, Pos newSize) {
+  bool done = false;
+  Disk::ResizeBlock(block, size, newSize, done);
+  if (!done) NoMemory(newSize);
 }
 
 // ---- Reading ----
 
-// Pieces of a file whose length is not known beforehand (a pipe, a
-// device, a file that grows while it is read).
-struct Chunk {
-  Chunk* next = nullptr;
-  char* data = nullptr;
-  Pos size = 0;
-  Pos used = 0;
-};
+// A file of unknown size (a pipe, a device) starts in a block of this
+// size, which doubles as it fills: its pages cost only once written, and
+// a larger block moves without a copy.
+constexpr Pos kFirstBlock = Pos{64} << 10;
 
-constexpr Pos kFirstChunk = Pos{64} << 10;
-constexpr Pos kLargestChunk = Pos{16} << 20;
-
-Chunk* NewChunk(Pos size) {
-  auto* c = Runtime::New<Chunk>();
-  c->data = NewChars(size);
-  c->size = size;
-  return c;
-}
-
-// Reads the file to its end. data := its bytes with room for one more
-// behind them; n := their number, or the negative result of a read that
-// failed. A file of known size is read straight into one buffer one byte
-// longer than the file, so that the read which meets the end finds room;
-// anything else is read in growing chunks that are joined at the end.
-void ReadWhole(std::int16_t handle, char*& data, Pos& n) {
+// Reads the file to its end into the block of m: n := its bytes, with
+// room for one more behind them, or the negative result of a read that
+// failed. A file of known size is read into a block one byte longer than
+// the file, so that the read which meets the end finds room; one that
+// grows while it is read, or has no size, into a block that doubles.
+void ReadWhole(std::int16_t handle, TextMemory& m, Pos& n) {
   std::int64_t size = -1;
   Disk::Size(handle, size);
-  Chunk* first = NewChunk(size >= 0 ? size + 1 : kFirstChunk);
-  Chunk* last = first;
-  Pos total = 0;
+  Pos capacity = size >= 0 ? size + 1 : kFirstBlock;
+  m.chars = NewBlock(capacity);
+  m.charsSize = capacity;
+  Pos used = 0;
   for (;;) {
-    if (last->used == last->size) {
-      Chunk* c = NewChunk(std::clamp(2 * last->size, kFirstChunk, kLargestChunk));
-      last->next = c;
-      last = c;
+    if (used == m.charsSize) {
+      GrowBlock(m.chars, m.charsSize, 2 * m.charsSize);
+      m.charsSize *= 2;
     }
     std::int64_t got = 0;
-    Disk::ReadBlock(
-        {last->data + last->used, static_cast<std::size_t>(last->size - last->used)},
-        handle, got);
+    Disk::ReadBlock({m.chars + used, static_cast<std::size_t>(m.charsSize - used)},
+                    handle, got);
     if (got < 0) {
-      data = first->data;
       n = got;
       return;
     }
     if (got == 0) break;
-    last->used += got;
-    total += got;
+    used += got;
   }
-  n = total;
-  if (first->used == total && total < first->size) {
-    data = first->data;
-    return;
-  }
-  data = NewChars(total + 1);
-  Pos at = 0;
-  for (const Chunk* c = first; c != nullptr; c = c->next) {
-    std::memcpy(data + at, c->data, static_cast<std::size_t>(c->used));
-    at += c->used;
+  n = used;
+  if (used == m.charsSize) {
+    GrowBlock(m.chars, m.charsSize, used + 1);
+    m.charsSize = used + 1;
   }
 }
 
@@ -116,44 +110,37 @@ Pos HeaderLength(const char* b, Pos n) {
 
 // ---- Lines ----
 
-// The line ends of a text being cut, in blocks: every block but the last
-// holds kBlockLines, so that line i's end is found by division. A block
-// takes no more places than the text can still have lines, which keeps
-// the block of a short file short.
+// The line ends of a text being cut, in one block that doubles as it
+// fills (without a copy), up to the most lines the text can have.
 struct Ends {
-  Pos** dir = nullptr;
-  Pos blocks = 0;    // blocks in dir
-  Pos capacity = 0;  // places in dir
-  Pos count = 0;     // ends so far
-  Pos bound = 0;     // the most lines the text can have
-  Pos* free = nullptr;
-  Pos left = 0;  // places left in the last block
+  TextMemory* m = nullptr;
+  Pos count = 0;  // ends so far
+  Pos bound = 0;  // the most lines the text can have
 };
 
-void NewBlock(Ends& e) {
-  if (e.blocks == e.capacity) {
-    Pos more = std::max<Pos>(8, 2 * e.capacity);
-    auto** dir = static_cast<Pos**>(
-        Runtime::Allocate(static_cast<std::size_t>(more) * sizeof(Pos*), alignof(Pos*)));
-    std::copy_n(e.dir, e.blocks, dir);
-    e.dir = dir;
-    e.capacity = more;
-  }
-  e.left = std::clamp<Pos>(e.bound - e.count, 1, kBlockLines);
-  e.free = static_cast<Pos*>(
-      Runtime::Allocate(static_cast<std::size_t>(e.left) * sizeof(Pos), alignof(Pos)));
-  e.dir[e.blocks++] = e.free;
+// A page of line ends to begin with: a short text needs no more.
+constexpr Pos kFirstEnds = 512;
+
+void StartEnds(Ends& e, TextMemory& m, Pos bound) {
+  e.m = &m;
+  e.count = 0;
+  e.bound = std::max<Pos>(bound, 1);
+  m.endsSize = std::min(e.bound, kFirstEnds);
+  m.ends = reinterpret_cast<Pos*>(NewBlock(m.endsSize * Pos{sizeof(Pos)}));
 }
 
-inline void AddEnd(Ends& e, Pos at) {
-  if (e.left == 0) NewBlock(e);
-  *e.free++ = at;
-  --e.left;
-  ++e.count;
+void MoreEnds(Ends& e) {
+  TextMemory& m = *e.m;
+  Pos more = std::min(2 * m.endsSize, e.bound);
+  auto* block = reinterpret_cast<char*>(m.ends);
+  GrowBlock(block, m.endsSize * Pos{sizeof(Pos)}, more * Pos{sizeof(Pos)});
+  m.ends = reinterpret_cast<Pos*>(block);
+  m.endsSize = more;
 }
 
-Pos& EndAt(const Ends& e, Pos i) {
-  return e.dir[i / kBlockLines][i % kBlockLines];
+void AddEnd(Ends& e, Pos at) {
+  if (e.count == e.m->endsSize) MoreEnds(e);
+  e.m->ends[e.count++] = at;
 }
 
 constexpr std::uint64_t kHigh = 0x8080808080808080u;
@@ -162,10 +149,6 @@ constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
 // The high bit of each byte of w below 20h (a control character).
 std::uint64_t Controls(std::uint64_t w) {
   return ~(((w & kLow7) + 0x6060606060606060u) | w) & kHigh;
-}
-// The high bit of each byte of w that is 0.
-std::uint64_t Zeros(std::uint64_t w) {
-  return ~(((w & kLow7) + kLow7) | w) & kHigh;
 }
 
 std::uint64_t Word(const char* p) {
@@ -179,63 +162,51 @@ constexpr bool kWords = std::endian::native == std::endian::little;
 
 #if defined(__SSE2__)
 // Sixty-four bytes at a time, byte k of p as bit k: controls := a bit for
-// each byte below 20h, or with kClean false only for each line feed and
-// carriage return; high := a bit for each byte from 80h up, or with kClean
-// false anything but 0 when there is such a byte.
-template <bool kClean>
+// each byte below 20h, high := a bit for each byte from 80h up.
 void Masks64(const char* p, std::uint64_t& controls, std::uint64_t& high) {
   __m128i x[4];
   std::memcpy(x, p, sizeof x);
   controls = high = 0;
-  if constexpr (kClean) {
-    const __m128i blank = _mm_set1_epi8(0x20);
-    for (int k = 0; k < 4; ++k) {
-      // Bytes from 80h up are negative, so below 20h as well.
-      auto below = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(x[k], blank)));
-      auto up = static_cast<unsigned>(_mm_movemask_epi8(x[k]));
-      controls |= std::uint64_t{below & ~up} << (16 * k);
-      high |= std::uint64_t{up} << (16 * k);
-    }
-  } else {
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    for (int k = 0; k < 4; ++k) {
-      __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(x[k], lf), _mm_cmpeq_epi8(x[k], cr));
-      controls |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(ends))}
-                  << (16 * k);
-    }
-    high = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(x[0], x[1]), _mm_or_si128(x[2], x[3]))));
+  const __m128i blank = _mm_set1_epi8(0x20);
+  for (int k = 0; k < 4; ++k) {
+    // Bytes from 80h up are negative, so below 20h as well.
+    auto below = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(x[k], blank)));
+    auto up = static_cast<unsigned>(_mm_movemask_epi8(x[k]));
+    controls |= std::uint64_t{below & ~up} << (16 * k);
+    high |= std::uint64_t{up} << (16 * k);
   }
 }
 #endif
 
-// Finds the line ends of the len bytes of b (EndsLine) and adds them to
-// e. With kClean each line end becomes the line's 0X and every other
-// control character, the carriage return before a line feed included, a
-// blank; without it b is only read. Bytes from 80h up are left alone.
-// Returns the start of the first word that holds such a byte, or len.
-template <bool kClean>
-Pos CutLines(std::conditional_t<kClean, char*, const char*> b, Pos len, Ends& e) {
+// TRUE when byte i of the n bytes of b ends a line: a line feed, or a
+// carriage return that no line feed follows.
+bool EndsLine(const char* b, Pos i, Pos n) {
+  return b[i] == '\n' || (b[i] == '\r' && (i + 1 == n || b[i + 1] != '\n'));
+}
+
+// Finds the line ends of the len bytes of b (EndsLine), makes each the
+// line's 0X and adds it to e, and makes every other control character,
+// the carriage return before a line feed included, a blank. Bytes from
+// 80h up are left alone. Returns the start of the first word that holds
+// such a byte, or len.
+Pos CutLines(char* b, Pos len, Ends& e) {
   Pos high = len;
   // The block being filled is kept here: a store into the text could be a
   // store into e for all the compiler knows.
-  Pos* free = e.free;
-  Pos left = e.left;
+  Pos* ends = e.m->ends;
+  Pos places = e.m->endsSize;
   Pos count = e.count;
   auto control = [&](Pos j) {
     if (EndsLine(b, j, len)) {
-      if constexpr (kClean) b[j] = '\0';
-      if (left == 0) {
+      b[j] = '\0';
+      if (count == places) {
         e.count = count;
-        NewBlock(e);
-        free = e.free;
-        left = e.left;
+        MoreEnds(e);
+        ends = e.m->ends;
+        places = e.m->endsSize;
       }
-      *free++ = j;
-      --left;
-      ++count;
-    } else if constexpr (kClean) {
+      ends[count++] = j;
+    } else {
       b[j] = ' ';
     }
   };
@@ -243,7 +214,7 @@ Pos CutLines(std::conditional_t<kClean, char*, const char*> b, Pos len, Ends& e)
 #if defined(__SSE2__)
   for (; i + 64 <= len; i += 64) {
     std::uint64_t m = 0, up = 0;
-    Masks64<kClean>(b + i, m, up);
+    Masks64(b + i, m, up);
     if (high == len && up != 0) high = i;
     for (; m != 0; m &= m - 1) control(i + std::countr_zero(m));
   }
@@ -261,8 +232,6 @@ Pos CutLines(std::conditional_t<kClean, char*, const char*> b, Pos len, Ends& e)
     if (high == len && c >= 0x80) high = i;
     if (c < 0x20) control(i);
   }
-  e.free = free;
-  e.left = left;
   e.count = count;
   return high;
 }
@@ -272,67 +241,36 @@ void OberonLetters(char* b, Pos from, Pos len) {
     b[i] = static_cast<char>(Chars::FromOberon(static_cast<unsigned char>(b[i])));
 }
 
-// The first line whose end is at or after at.
-Pos FirstEndFrom(const Ends& e, Pos at) {
-  Pos lo = 0, hi = e.count;
-  while (lo < hi) {
-    Pos mid = lo + (hi - lo) / 2;
-    if (EndAt(e, mid) < at) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo;
-}
-
-// Valid UTF-8 from index from on (before it ASCII alone) becomes one PC
-// character per Unicode character, in place; the ends move with their
-// lines. A byte-order mark at the start of the text is dropped.
-void DecodeUtf8(char* b, Pos& len, Pos from, Ends& e) {
-  Pos r = from, w = from;
-  if (from == 0 && len >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0) r = 3;
-  Pos k = FirstEndFrom(e, from);
-  while (r < len) {
-    auto c = static_cast<unsigned char>(b[r]);
-    if (c >= 0x80) {
-      std::size_t n = Chars::CharLength({b + r, static_cast<std::size_t>(len - r)});
-      b[w++] = static_cast<char>(Chars::FromUnicode(Chars::Decode(b + r, n)));
-      r += static_cast<Pos>(n);
-    } else if (std::uint64_t word = 0;
-               kWords && r + 8 <= len && ((word = Word(b + r)) & kHigh) == 0) {
-      for (std::uint64_t z = Zeros(word); z != 0; z &= z - 1)
-        EndAt(e, k++) = w + std::countr_zero(z) / 8;
-      std::memcpy(b + w, &word, sizeof word);
-      r += 8;
-      w += 8;
-    } else {
-      if (c == 0) EndAt(e, k++) = w;
-      b[w++] = static_cast<char>(c);
-      ++r;
-    }
-  }
-  len = w;
-}
-
 // Text after the last line end is the last line.
 void EndLastLine(Ends& e, Pos len) {
-  if (len > 0 && (e.count == 0 || EndAt(e, e.count - 1) != len - 1)) AddEnd(e, len);
+  if (len > 0 && (e.count == 0 || e.m->ends[e.count - 1] != len - 1)) AddEnd(e, len);
 }
 
-// The n bytes of b, with room for a 0X behind them, become a text: line
-// ends, control characters, and the bytes from 80h up as the text's kind
-// says (chars.h).
-Text BuildLines(char* b, Pos n, bool oberon) {
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The n bytes of b in m's block, with room for a 0X behind them, become a
+// text: line ends and control characters; the bytes from 80h up as the
+// text's kind says (chars.h). A byte-order mark in front of UTF-8 is
+// passed over.
+Text BuildLines(TextMemory& m, char* b, Pos n, bool oberon) {
   Ends e;
-  e.bound = n + 1;
-  Pos high = CutLines<true>(b, n, e);
+  StartEnds(e, m, n + 1);
+  Pos high = CutLines(b, n, e);
+  bool utf8 = false;
   if (high < n) {
     if (oberon) {
       OberonLetters(b, high, n);
-    } else if (Chars::IsUtf8({b + high, static_cast<std::size_t>(n - high)})) {
-      DecodeUtf8(b, n, high, e);
+    } else {
+      utf8 = Chars::IsUtf8({b + high, static_cast<std::size_t>(n - high)});
     }
+  }
+  if (utf8 && std::string_view(b, static_cast<std::size_t>(std::min<Pos>(n, 3))) ==
+                  kByteOrderMark) {
+    // The mark's bytes end no line: every end lies behind it.
+    auto k = static_cast<Pos>(kByteOrderMark.size());
+    for (Pos i = 0; i < e.count; ++i) m.ends[i] -= k;
+    b += k;
+    n -= k;
   }
   b[n] = '\0';
   EndLastLine(e, n);
@@ -340,81 +278,74 @@ Text BuildLines(char* b, Pos n, bool oberon) {
   t.buf = b;
   t.len = n;
   t.count = e.count;
-  t.ends = e.dir;
+  t.ends = m.ends;
+  t.utf8 = utf8;
+  t.memory = m;
   return t;
-}
-
-// Below this size a file is read: it costs little, and its text then
-// holds its characters as they are shown.
-constexpr Pos kMapFrom = Pos{1} << 20;
-
-// A raw text of the whole file, mapped, when it is large and holds PC
-// characters; an Oberon text file or a UTF-8 one is rewritten as it is
-// read, and so is not kept mapped. FALSE when the file is to be read.
-bool MapText(std::int16_t handle, Text& t) {
-  std::int64_t size = -1;
-  Disk::Size(handle, size);
-  if (size < kMapFrom) return false;
-  const char* data = nullptr;
-  Disk::Map(handle, data, size);
-  if (data == nullptr) return false;
-  if (HeaderLength(data, size) == 0) {
-    Ends e;
-    e.bound = size + 1;
-    Pos high = CutLines<false>(data, size, e);
-    if (high == size ||
-        !Chars::IsUtf8({data + high, static_cast<std::size_t>(size - high)})) {
-      EndLastLine(e, size);
-      t.buf = data;
-      t.len = size;
-      t.count = e.count;
-      t.ends = e.dir;
-      t.raw = true;
-      return true;
-    }
-  }
-  Disk::Unmap(data, size);
-  return false;
 }
 
 // A text of lines empty lines (0 or 1) and no characters.
-Text EmptyText(Pos lines) {
-  Text t;
-  char* b = NewChars(1);
-  b[0] = '\0';
-  t.buf = b;
+Text EmptyText(TextMemory& m, Pos lines) {
+  if (m.chars == nullptr) {
+    m.chars = NewBlock(1);
+    m.charsSize = 1;
+  }
+  m.chars[0] = '\0';
   Ends e;
-  e.bound = lines;
+  StartEnds(e, m, lines);
   for (Pos i = 0; i < lines; ++i) AddEnd(e, 0);
+  Text t;
+  t.buf = m.chars;
   t.count = e.count;
-  t.ends = e.dir;
+  t.ends = m.ends;
+  t.memory = m;
   return t;
+}
+
+// The UTF-8 characters of a line from index from up to limit, the first
+// skip of them passed over, as at most out.size() PC characters. Returns
+// how many. The text is valid UTF-8 (LoadFile made sure).
+std::size_t Utf8Row(Pos from, Pos limit, std::int16_t skip, std::span<char> out) {
+  const char* b = text.buf;
+  Pos i = from;
+  for (std::int16_t k = 0; k < skip && i < limit; ++k) i += Chars::LeadLength(b[i]);
+  std::size_t n = 0;
+  while (n < out.size() && i < limit) {
+    auto c = static_cast<unsigned char>(b[i]);
+    if (c < 0x80) {
+      out[n++] = static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    std::size_t k = Chars::LeadLength(b[i]);
+    out[n++] = static_cast<char>(Chars::FromUnicode(Chars::Decode(b + i, k)));
+    i += static_cast<Pos>(k);
+  }
+  return n;
 }
 
 }  // namespace
 
 bool LoadFile(const char* name) {
   Chars::Init();
+  loading = name;
   std::int16_t handle = 0;
   bool result = false;
+  TextMemory m;
   Disk::Open(name, handle, 0);
   if (handle == 0) {
     ShowMessage("Cannot find file");
-  } else if (Text t; MapText(handle, t)) {
-    text = t;
-    result = true;
   } else {
-    char* data = nullptr;
     Pos n = 0;
-    ReadWhole(handle, data, n);
+    ReadWhole(handle, m, n);
     if (n < 0) {
-      t = EmptyText(0);
+      Text t = EmptyText(m, 0);
       t.len = n;
       text = t;
       result = true;
     } else {
-      Pos header = HeaderLength(data, n);
-      t = BuildLines(data + header, n - header, header != 0);
+      Pos header = HeaderLength(m.chars, n);
+      Text t = BuildLines(m, m.chars + header, n - header, header != 0);
       if (t.count == 0) {
         ShowMessage("File is empty");
       } else {
@@ -424,26 +355,37 @@ bool LoadFile(const char* name) {
     }
   }
   if (handle != 0) Disk::Close(handle);
-  if (!result) text = EmptyText(1);
+  if (!result) {
+    if (m.ends != nullptr)
+      Disk::FreeBlock(reinterpret_cast<char*>(m.ends), m.endsSize * Pos{sizeof(Pos)});
+    m.ends = nullptr;
+    text = EmptyText(m, 1);
+  }
   return result;
 }
 
+void FreeText(Text& t) {
+  TextMemory& m = t.memory;
+  Disk::FreeBlock(m.chars, m.charsSize);
+  Disk::FreeBlock(reinterpret_cast<char*>(m.ends), m.endsSize * Pos{sizeof(Pos)});
+  t = {};
+}
+
 void ShowPage() {
-  // The visible part of a row, each character as it is shown.
+  // The visible part of a row of UTF-8, each character as it is shown.
   std::array<char, kPageCols> shown{};
   std::int16_t row = 0;
   for (Pos p = top; p < text.count && row < kPageRows; ++p, ++row) {
-    Pos from = LineStart(p) + hoff;
-    Pos n = std::clamp<Pos>(LineLimit(p) - from, 0, kPageCols);
-    auto count = static_cast<std::int16_t>(n);
-    if (!text.raw && n > 0) {
-      // A text read into the buffer shows its characters as they stand there.
-      Screen::WriteSpan({text.buf + from, static_cast<std::size_t>(n)}, 0, count, row, 0);
+    Pos start = LineStart(p), limit = LineLimit(p);
+    if (text.utf8) {
+      std::size_t n = Utf8Row(start, limit, hoff, shown);
+      Screen::WriteSpan(shown, 0, static_cast<std::int16_t>(n), row, 0);
       continue;
     }
-    for (Pos k = 0; k < n; ++k)
-      shown[static_cast<std::size_t>(k)] = Shown(text, text.buf[from + k]);
-    Screen::WriteSpan(shown, 0, count, row, 0);
+    Pos from = start + hoff;
+    Pos n = std::clamp<Pos>(limit - from, 0, kPageCols);
+    Screen::WriteSpan({text.buf + std::min(from, limit), static_cast<std::size_t>(n)}, 0,
+                      static_cast<std::int16_t>(n), row, 0);
   }
   for (; row < kPageRows; ++row) Screen::WriteSpan({}, 0, 0, row, 0);
 }
@@ -479,7 +421,7 @@ void Ask(std::span<char> answer, std::string_view prompt) {
   Screen::WriteAt(prompt, 0, 0);
   Screen::SetCursor(0, static_cast<std::int16_t>(prompt.size()));
   Screen::CursorOn();
-  Term::ReadLine(answer);
+  Term::ReadLongLine(answer);
   Screen::CursorOff();
   Screen::attr = saved;
   if (answer[0] == '\0') ShowPage();

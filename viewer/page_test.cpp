@@ -157,6 +157,39 @@ TEST_F(Page, APipeIsReadToItsEnd) {
   EXPECT_EQ(Lines().back(), "x");
 }
 
+// A text of any size that memory holds: 270 MiB from a pipe, more than the
+// run-time heap's 256 MiB, of which the heap holds nothing.
+TEST_F(Page, APipeLargerThanTheHeapIsReadWhole) {
+  const std::string line = std::string(99, 'p') + "\n";
+  const std::size_t lines = (std::size_t{270} << 20) / line.size();
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::thread writer([&line, lines, fd = fds[1]] {
+    std::string block;
+    for (int i = 0; i < 1000; ++i) block += line;
+    for (std::size_t done = 0; done < lines; done += 1000) {
+      std::size_t n = std::min<std::size_t>(1000, lines - done) * line.size();
+      if (write(fd, block.data(), n) != static_cast<ssize_t>(n)) break;
+    }
+    const char last[] = "the last line";
+    EXPECT_EQ(write(fd, last, sizeof last - 1), static_cast<ssize_t>(sizeof last - 1));
+    close(fd);
+  });
+  std::size_t heap = Runtime::HeapUsed();
+  std::string name = "/dev/fd/" + std::to_string(fds[0]);
+  EXPECT_TRUE(Leaflo::LoadFile(name.c_str()));
+  writer.join();
+  close(fds[0]);
+  EXPECT_LT(Runtime::HeapUsed() - heap, std::size_t{1} << 20);
+  ASSERT_EQ(Leaflo::text.count, static_cast<Leaflo::Pos>(lines) + 1);
+  EXPECT_EQ(Leaflo::text.len, static_cast<Leaflo::Pos>(lines * line.size() + 13));
+  Leaflo::top = Leaflo::text.count - 1;
+  Leaflo::ShowPage();
+  EXPECT_EQ(Row(0), "the last line");
+  EXPECT_EQ(Leaflo::LineStart(Leaflo::text.count - 1),
+            static_cast<Leaflo::Pos>(lines * line.size()));
+}
+
 // A file whose size the system gives as 0 still shows what it holds.
 TEST_F(Page, AFileOfUnknownSizeIsReadToItsEnd) {
   ASSERT_TRUE(Leaflo::LoadFile("/proc/self/status"));
@@ -166,40 +199,58 @@ TEST_F(Page, AFileOfUnknownSizeIsReadToItsEnd) {
   ExpectWellFormed();
 }
 
-// What the bytes of a file mean is decided once, for the whole file.
+// What the bytes of a file mean is decided once, for the whole file. A
+// UTF-8 text keeps its characters as the file has them (its control
+// characters blanks, its line ends 0X); it shows each as its PC glyph.
 TEST_F(Page, AValidUtf8FileShowsOneCellPerCharacter) {
   const std::string bom = "\xEF\xBB\xBF";
   struct Case {
     const char* what;
     std::string bytes;
-    V lines;
+    V lines;  // as shown
+    bool utf8;
   } cases[] = {
-      {"letters in the PC's set", Utf8(U"Größe é\nàß\n"), {Pc(U"Größe é"), Pc(U"àß")}},
-      {"characters outside it", Utf8(U"€ 5 ✓ 😀 \u0085"), {"\xFE 5 \xFE \xFE \xFE"}},
-      {"box drawing and Greek", Utf8(U"╔═╗ αβπ Ω"), {Pc(U"╔═╗ αβπ Ω")}},
-      {"picture characters", Utf8(U"é☺♥♪⌂\u00A0"), {"\x82\x01\x03\x0D\x7F\xFF"}},
+      {"letters in the PC's set",
+       Utf8(U"Größe é\nàß\n"),
+       {Pc(U"Größe é"), Pc(U"àß")},
+       true},
+      {"characters outside it", Utf8(U"€ 5 ✓ 😀 \u0085"), {"\xFE 5 \xFE \xFE \xFE"}, true},
+      {"box drawing and Greek", Utf8(U"╔═╗ αβπ Ω"), {Pc(U"╔═╗ αβπ Ω")}, true},
+      {"picture characters", Utf8(U"é☺♥♪⌂\u00A0"), {"\x82\x01\x03\x0D\x7F\xFF"}, true},
       {"control characters and line ends",
        Utf8(U"é\tx\r\ny\rz\x01\n"),
-       {"\x82 x ", "y", "z "}},
-      {"a byte-order mark is passed over", bom + "abc\n", {"abc"}},
-      {"a byte-order mark before letters", bom + Utf8(U"é\n"), {"\x82"}},
-      {"one later is no letter", Utf8(U"é") + bom, {"\x82\xFE"}},
+       {"\x82 x ", "y", "z "},
+       true},
+      {"a byte-order mark is passed over", bom + "abc\n", {"abc"}, true},
+      {"a byte-order mark before letters", bom + Utf8(U"é\n"), {"\x82"}, true},
+      {"one later is no letter", Utf8(U"é") + bom, {"\x82\xFE"}, true},
       // Not UTF-8: every byte is a PC character.
-      {"a Latin-1 letter", "caf\xE9\n", {"caf\xE9"}},
-      {"a PC file", "\x82t\x82 \xC9\xCD\xBB\n", {"\x82t\x82 \xC9\xCD\xBB"}},
-      {"a cut sequence at the end", Utf8(U"é") + "\xC3", {"\xC3\xA9\xC3"}},
-      {"an overlong sequence", Utf8(U"é") + "\xC0\xAF", {"\xC3\xA9\xC0\xAF"}},
-      {"a surrogate", Utf8(U"é") + "\xED\xA0\x80", {"\xC3\xA9\xED\xA0\x80"}},
-      {"beyond U+10FFFF", Utf8(U"é") + "\xF4\x90\x80\x80", {"\xC3\xA9\xF4\x90\x80\x80"}},
-      {"a lone continuation byte", Utf8(U"é") + "\xA9", {"\xC3\xA9\xA9"}},
-      {"a byte-order mark before bad bytes", bom + "\xFF", {"\xEF\xBB\xBF\xFF"}},
+      {"a Latin-1 letter", "caf\xE9\n", {"caf\xE9"}, false},
+      {"a PC file", "\x82t\x82 \xC9\xCD\xBB\n", {"\x82t\x82 \xC9\xCD\xBB"}, false},
+      {"a cut sequence at the end", Utf8(U"é") + "\xC3", {"\xC3\xA9\xC3"}, false},
+      {"an overlong sequence", Utf8(U"é") + "\xC0\xAF", {"\xC3\xA9\xC0\xAF"}, false},
+      {"a surrogate", Utf8(U"é") + "\xED\xA0\x80", {"\xC3\xA9\xED\xA0\x80"}, false},
+      {"beyond U+10FFFF",
+       Utf8(U"é") + "\xF4\x90\x80\x80",
+       {"\xC3\xA9\xF4\x90\x80\x80"},
+       false},
+      {"a lone continuation byte", Utf8(U"é") + "\xA9", {"\xC3\xA9\xA9"}, false},
+      {"a byte-order mark before bad bytes", bom + "\xFF", {"\xEF\xBB\xBF\xFF"}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Load(c.bytes);
-    EXPECT_EQ(Lines(), c.lines);
+    EXPECT_EQ(Leaflo::text.utf8, c.utf8);
+    EXPECT_EQ(ShownLines(), c.lines);
     ExpectWellFormed();
+    Leaflo::ShowPage();
+    std::string first = c.lines[0];
+    EXPECT_EQ(Row(0), first.erase(first.find_last_not_of(' ') + 1));
   }
+  // The characters as the file has them: "é", a blank for the tab, "x", a
+  // blank for the carriage return before the line feed.
+  Load(Utf8(U"é\tx\r\n"));
+  EXPECT_EQ(Lines(), V{Utf8(U"é x ")});
 }
 
 // Cut, offset and counted by characters: a line of 100 two-byte letters
@@ -212,7 +263,7 @@ TEST_F(Page, AUtf8LineIsCutAndOffsetByCharacters) {
   for (int i = 0; i < 300; ++i) bytes += ascii + Utf8(letters) + "\n";
   Load(bytes);
   ASSERT_EQ(Leaflo::text.count, 300);
-  EXPECT_EQ(Leaflo::text.len, 300 * 301);
+  EXPECT_EQ(Leaflo::text.len, 300 * 401);  // bytes: the letters take two each
   ExpectWellFormed();
   std::string pc = ascii + Pc(letters);
   for (std::int16_t off : {0, 200, 250, 300}) {
@@ -316,9 +367,8 @@ std::string Padded(std::string_view tail, std::size_t size, Leaflo::Pos& lines) 
   return s + std::string(tail);
 }
 
-// A large file is mapped as it is, not rewritten, and yet its lines show
-// what the same text shows when it is read: at every offset, whether or
-// not the file fills its last page.
+// A large file shows what the same text shows in a small one: at every
+// offset, whether or not the file fills its last page.
 TEST_F(Page, ALargeFileShowsWhatItsTextShowsWhenRead) {
   std::string longLine = std::string(100, 'l') + "\t" + std::string(49, 'm') +
                          std::string(1, '\0') + "n\x01o\r\rp";
@@ -349,7 +399,6 @@ TEST_F(Page, ALargeFileShowsWhatItsTextShowsWhenRead) {
         }
       }
       Load(big);
-      ASSERT_TRUE(Leaflo::text.raw);
       EXPECT_EQ(Leaflo::text.len, static_cast<Leaflo::Pos>(size));
       ASSERT_EQ(Leaflo::text.count, before + count);
       Leaflo::top = before;
@@ -372,8 +421,8 @@ TEST_F(Page, ALargeFileShowsWhatItsTextShowsWhenRead) {
   }
 }
 
-// An Oberon text file and a UTF-8 file are rewritten as they are read,
-// however large; their letters show as in a small file.
+// An Oberon text file and a UTF-8 file show their letters as a small file
+// does, however large.
 TEST_F(Page, ALargeOberonOrUtf8FileIsReadAndShowsItsLetters) {
   Leaflo::Pos lines = 0;
   std::string oberon = oberontest::Header(oberontest::kTagF001, 64);
@@ -391,7 +440,6 @@ TEST_F(Page, ALargeOberonOrUtf8FileIsReadAndShowsItsLetters) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Load(c.bytes);
-    EXPECT_FALSE(Leaflo::text.raw);
     ExpectWellFormed();
     Leaflo::top = Leaflo::text.count - 1;
     Leaflo::ShowPage();

@@ -1,5 +1,6 @@
 #include "viewer/search.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -26,55 +27,44 @@ Pos LineAt(Pos from, Pos at) {
   return lo;
 }
 
-// TRUE when s stands at index k of a raw text, each character as it is
-// shown, with no line end among them.
-bool StandsAt(Pos k, std::string_view s) {
-  for (std::size_t j = 0; j < s.size(); ++j) {
-    Pos i = k + static_cast<Pos>(j);
-    char c = text.buf[i];
-    if (c == s[j]) continue;
-    // Every other control character shows as a blank.
-    if (s[j] != ' ' || static_cast<unsigned char>(c) >= 0x20 ||
-        EndsLine(text.buf, i, text.len))
-      return false;
+// The bytes that a pattern's characters are in the current text: UTF-8
+// in a text of UTF-8, PC characters in any other. At most four bytes a
+// character.
+using Needle = std::array<char, std::size_t{4} * kPatternSize>;
+
+// The needle of the n characters c: its length, or -1 when one of them is
+// no character of a text of PC characters, which then holds none of it
+// (a character the PC lacks shows there as nothing that it is).
+int MakeNeedle(std::span<const char32_t> c, Needle& needle) {
+  std::size_t k = 0;
+  for (char32_t u : c) {
+    if (!text.utf8) {
+      int b = Chars::PcByte(u);
+      if (b < 0) return -1;
+      needle[k++] = static_cast<char>(b);
+    } else if (u < 0x80) {
+      needle[k++] = static_cast<char>(u);
+    } else {
+      int n = u < 0x800 ? 2 : u < 0x10000 ? 3 : 4;
+      static constexpr unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
+      for (int i = n - 1; i > 0; --i) {
+        needle[k + static_cast<std::size_t>(i)] = static_cast<char>(0x80 | (u & 0x3F));
+        u >>= 6;
+      }
+      needle[k] = static_cast<char>(kLead[n] | u);
+      k += static_cast<std::size_t>(n);
+    }
   }
-  return true;
+  return static_cast<int>(k);
 }
 
-// The first index from `from` on where s (no 0X in it) stands within one
-// line, or -1.
+// The first index from `from` on where s (no 0X in it) stands, or -1. A
+// line's 0X matches no character of s, so a match lies within one line;
+// in UTF-8 one that begins and ends on a character's bounds.
 Pos Find(Pos from, std::string_view s) {
-  if (!text.raw) {
-    // A line's 0X matches no character of s, so a match found in the rest
-    // of the text lies within one line.
-    std::string_view rest(text.buf + from, static_cast<std::size_t>(text.len - from));
-    std::size_t at = rest.find(s);
-    return at == std::string_view::npos ? -1 : from + static_cast<Pos>(at);
-  }
-  // A raw text shows no character below 20h.
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) < 0x20) return -1;
-  }
-  Pos last = text.len - static_cast<Pos>(s.size());  // the last place s fits
-  std::size_t j = s.find_first_not_of(' ');
-  if (j == std::string_view::npos) {
-    for (Pos k = from; k <= last; ++k) {
-      if (StandsAt(k, s)) return k;
-    }
-    return -1;
-  }
-  // No character but s[j] itself shows as s[j], a character that is no
-  // blank: the places to try are where it stands.
-  auto jp = static_cast<Pos>(j);
-  for (Pos k = from; k <= last;) {
-    const void* q =
-        std::memchr(text.buf + k + jp, s[j], static_cast<std::size_t>(last - k + 1));
-    if (q == nullptr) return -1;
-    Pos at = static_cast<const char*>(q) - text.buf - jp;
-    if (StandsAt(at, s)) return at;
-    k = at + 1;
-  }
-  return -1;
+  std::string_view rest(text.buf + from, static_cast<std::size_t>(text.len - from));
+  std::size_t at = rest.find(s);
+  return at == std::string_view::npos ? -1 : from + static_cast<Pos>(at);
 }
 
 }  // namespace
@@ -89,14 +79,17 @@ void Search(bool again) {
   } else {
     Ask(s, "Search for:");
     s.back() = '\0';
-    Chars::TypedToPc(s);
     p = 0;
   }
-  std::size_t n = strnlen(s.data(), s.size() - 1);
+  std::array<char32_t, kPatternSize> chars{};
+  std::size_t n = Chars::TypedCharacters(s, chars);
   if (n > 0) {
     pattern = s;
-    if (p < text.count) {
-      if (Pos at = Find(LineStart(p), {s.data(), n}); at >= 0) top = LineAt(p, at);
+    Needle needle{};
+    int k = MakeNeedle({chars.data(), n}, needle);
+    if (k > 0 && p < text.count) {
+      Pos at = Find(LineStart(p), {needle.data(), static_cast<std::size_t>(k)});
+      if (at >= 0) top = LineAt(p, at);
     }
   }
   ShowPage();

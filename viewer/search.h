@@ -4,8 +4,11 @@
 // Search(true) looks again for the last text, from the line below the top
 // line. A line that holds the text becomes top; the page is drawn in every
 // case. The typed text is taken as UTF-8 when it is valid UTF-8 (chars.h),
-// so that it finds the characters of the file as they are shown. The match
-// is exact, character for character, within one line, and does not wrap
+// and its characters are compared with the text's as the characters they
+// are: the Unicode characters of a UTF-8 file, the PC characters of any
+// other (the Oberon letters of an Oberon text among them), so that a
+// character shown as the small square matches only itself. The match is
+// exact, character for character, within one line, and does not wrap
 // round to the start.
 #pragma once
 
@@ -13,10 +16,11 @@
 
 namespace Leaflo {
 
-inline constexpr int kPatternSize = 40;  // 39 characters and the 0X
+inline constexpr int kPatternSize = 40;  // 39 bytes as typed and the 0X
 using Pattern = std::array<char, kPatternSize>;
 
-// The current file's last search text; an empty answer never replaces it.
+// The current file's last search text, as typed; an empty answer never
+// replaces it.
 extern Pattern pattern;
 
 void Search(bool again);

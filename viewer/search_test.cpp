@@ -36,6 +36,7 @@ class Search : public ViewerTest {};
 
 TEST_F(Search, FindsTheFirstLineHoldingTheTextExactly) {
   ASSERT_TRUE(Open("t", kText));
+  // NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding): a table, in reading order
   struct Case {
     const char* what;
     int top;
@@ -102,7 +103,7 @@ TEST_F(Search, FindsTextToTheEndOfALongFile) {
 }
 
 // The typed text finds the characters that the page shows, typed in UTF-8
-// or as PC characters.
+// or as PC characters; the search text is kept as it was typed.
 TEST_F(Search, ATypedUtf8TextFindsTheSameCharacters) {
   std::string text;
   for (int i = 1; i <= 12; ++i) {
@@ -117,12 +118,13 @@ TEST_F(Search, ATypedUtf8TextFindsTheSameCharacters) {
     int found;
     std::string pattern;
   } cases[] = {
-      {Utf8(U"größe"), 9, Pc(U"größe")},
-      {Utf8(U"Größe"), 5, Pc(U"Größe")},
+      {Utf8(U"größe"), 9, Utf8(U"größe")},
+      {Utf8(U"Größe"), 5, Utf8(U"Größe")},
       {Pc(U"größe"), 9, Pc(U"größe")},  // PC characters as they are
-      {Utf8(U"als ☺"), 9, "als \x01"},
-      // 25 letters of two bytes: 39 bytes fit, and the cut letter is dropped.
-      {Utf8(std::u32string(25, U'ö')), 1, Pc(std::u32string(19, U'ö'))},
+      {Utf8(U"als ☺"), 9, Utf8(U"als ☺")},
+      // 25 letters of two bytes: 39 bytes are kept, and the letter they
+      // cut is no character of the search.
+      {Utf8(std::u32string(25, U'ö')), 1, Utf8(std::u32string(19, U'ö')) + "\xC3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
@@ -130,6 +132,47 @@ TEST_F(Search, ATypedUtf8TextFindsTheSameCharacters) {
     Press("/" + c.typed + "\r");
     EXPECT_EQ(TopNumber(), c.found);
     EXPECT_EQ(std::string(Leaflo::pattern.data()), c.pattern);
+  }
+}
+
+// Characters are compared as the characters they are, not as the cells
+// that show them: every character the PC's set lacks shows as the small
+// square, and matches only itself.
+TEST_F(Search, ACharacterOutsideThePcSetMatchesOnlyItself) {
+  ASSERT_TRUE(Open("utf8", Utf8(U"first\n"
+                                U"中文的一行\n"
+                                U"Привет, мир\n"
+                                U"smile 😁 🎊 party\n"
+                                U"smile 😀 🎉 party\n"
+                                U"a square ■ at last\n")));
+  struct Case {
+    std::u32string typed;
+    int found;  // 1: not found, the top stays
+  } cases[] = {
+      {U"Привет", 3}, {U"мир", 3},  {U"😀 🎉", 5},     {U"🎉", 5},
+      {U"■", 6},      {U"一行", 2}, {U"Привет!", 1}, {U"行 ", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.typed));
+    SetTop(1);
+    Press("/" + Utf8(c.typed) + "\r");
+    EXPECT_EQ(TopNumber(), c.found);
+  }
+  // Every one of them shows as the square.
+  SetTop(2);
+  Leaflo::ShowPage();
+  EXPECT_EQ(Row(0), "\xFE\xFE\xFE\xFE\xFE");
+
+  // A file of PC characters holds no character that its set lacks: such a
+  // text finds nothing, not even the squares (FEh) of the file.
+  ASSERT_TRUE(Open("pc", "first\nsquares \xFE\xFE here\ncaf\x82\n"));
+  const Case pc[] = {{U"😀", 1},  {U"€", 1},    {U"s ■", 2},
+                     {U"■■", 2}, {U"café", 3}, {U"caf€", 1}};
+  for (const auto& c : pc) {
+    SCOPED_TRACE(Utf8(c.typed));
+    SetTop(1);
+    Press("/" + Utf8(c.typed) + "\r");
+    EXPECT_EQ(TopNumber(), c.found);
   }
 }
 
@@ -147,9 +190,8 @@ std::vector<int> Tops(const std::string& typed, int before) {
   return tops;
 }
 
-// A large file is searched in the file's own bytes, which it maps, and
-// finds what the same text finds when it is read: a blank in the search
-// text matches any control character but a line end.
+// A large file finds what the same text finds in a small one: a blank in
+// the search text matches any control character but a line end.
 TEST_F(Search, ALargeFileFindsWhatItsTextFindsWhenRead) {
   using namespace std::string_literals;
   const std::string tail = kText +
@@ -165,7 +207,6 @@ TEST_F(Search, ALargeFileFindsWhatItsTextFindsWhenRead) {
   for (int i = 0; i < before; ++i) big += std::string(99, 'z') + "\n";
   ASSERT_TRUE(Open("small", tail));
   ASSERT_TRUE(Open("big", big + tail));
-  ASSERT_TRUE(Leaflo::text.raw);
   const std::string typed[] = {
       "abc",  "ABC",  "a b",   "blank ", "after", "x y", "l h",   "r s",      "b c",
       "ab c", "o  c", "ends ", "e ",     " ",     "  ",  "lone ", Utf8(U"☺"), "nowhere",
@@ -173,7 +214,6 @@ TEST_F(Search, ALargeFileFindsWhatItsTextFindsWhenRead) {
   for (const std::string& t : typed) {
     SCOPED_TRACE(t);
     Press("F");
-    ASSERT_FALSE(Leaflo::text.raw);
     std::vector<int> read = Tops(t, 0);
     Press("F");
     EXPECT_EQ(Tops(t, before), read);

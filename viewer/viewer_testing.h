@@ -83,7 +83,7 @@ inline std::string Numbered(int n) {
   return s;
 }
 
-// The texts of the current lines, in order.
+// The bytes of the current lines as the text holds them, in order.
 inline std::vector<std::string> Lines() {
   std::vector<std::string> v;
   for (Leaflo::Pos i = 0; i < Leaflo::text.count; ++i) {
@@ -97,6 +97,28 @@ inline std::vector<std::string> Lines() {
 // The number of the top line, from 1; 0 when there is no line on top.
 inline int TopNumber() {
   return Leaflo::top < Leaflo::text.count ? static_cast<int>(Leaflo::top) + 1 : 0;
+}
+
+// The current lines as the page shows them, each character as its PC
+// character: the bytes of a text of PC characters, the characters of a
+// UTF-8 text.
+inline std::vector<std::string> ShownLines() {
+  std::vector<std::string> v = Lines();
+  if (!Leaflo::text.utf8) return v;
+  for (std::string& line : v) {
+    std::string pc;
+    for (std::size_t i = 0; i < line.size();) {
+      auto b = static_cast<unsigned char>(line[i]);
+      std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      char32_t c = n == 1 ? b : b & (0x7F >> n);
+      for (std::size_t k = 1; k < n; ++k)
+        c = c << 6 | (static_cast<unsigned char>(line[i + k]) & 0x3F);
+      pc += static_cast<char>(Chars::FromUnicode(c));
+      i += n;
+    }
+    line = pc;
+  }
+  return v;
 }
 
 // Puts line n (from 1) on top.

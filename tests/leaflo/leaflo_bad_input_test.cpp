@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Leaflo, RefusedFile, testing::ValuesIn(kRefusedCases),
 // title, no message.
 TEST_F(Leaflo, AFailedReadShowsABlankPage) {
   Start("/proc/self/mem");
-  Pane p = T().WaitForRow(24, "/proc/self/m" + kStatus);
+  Pane p = T().WaitForRow(24, "mem         " + kStatus);
   for (int r = 0; r < 24; ++r)
     EXPECT_EQ(Tmux::Trim(p.rows[static_cast<std::size_t>(r)]), "");
   EXPECT_EQ(p.colours[0][0], kPage);
@@ -310,21 +310,42 @@ TEST_F(Leaflo, AFloodOfKeysIsObeyedKeyByKey) {
   ExpectCleanEnd();
 }
 
-// A long text pasted at the name prompt is cut to the 63 characters that
-// it takes; nothing of the echo is left at the right edge of the page.
-TEST_F(Leaflo, ANamePastedAtThePromptIsCutTo63Characters) {
+// The name prompt takes a path of 300 bytes, and a text of thousands
+// pasted at it: the echo stays on row 0 and shows the text's end behind a
+// «, nothing of it is left at the right edge of the page.
+TEST_F(Leaflo, ALongNameTypedOrPastedAtThePromptIsTakenWhole) {
   Write("first.txt", "the first file\n");
-  Write(std::string(63, 'q'), "found by its first 63 characters\n");
+  std::string path;
+  while (path.size() < 240) {
+    path += std::string(30, 'd') + std::to_string(path.size() / 31) + "/";
+    ASSERT_EQ(mkdir((dir_ / path).c_str(), 0755), 0);
+  }
+  path += std::string(300 - path.size() - 4, 'f') + ".txt";
+  ASSERT_EQ(path.size(), 300u);
+  Write(path, "found by its 300 bytes\n");
   Start("first.txt");
   T().WaitForRow(0, "the first file");
   T().Keys({"N"});
   T().WaitForRow(0, "New file name:");
-  T().Type(std::string(3000, 'q'));
-  T().WaitForRow(0, "New file name:" + std::string(63, 'q'));
+  T().Type(path);
+  Pane p = T().WaitForRow(0, "New file name:" + Utf8(U'«') + path.substr(300 - 64));
+  EXPECT_EQ(p.cursorRow, 0);
+  EXPECT_EQ(p.cursorCol, 79);
   T().Keys({"Enter"});
-  Pane p = T().WaitForRow(0, "found by its first 63 characters");
+  p = T().WaitForRow(0, "found by its 300 bytes");
   EXPECT_EQ(Tmux::Trim(p.rows[1]), "");
-  EXPECT_EQ(Tmux::Trim(p.rows[24]), std::string(12, 'q') + kStatus);
+  EXPECT_EQ(Tmux::Trim(p.rows[24]), Utf8(U'«') + path.substr(300 - 11) + kStatus);
+  T().Keys({"N"});
+  T().WaitForRow(0, "New file name:");
+  T().Type(std::string(3000, 'q'));
+  T().WaitForRow(0, "New file name:" + Utf8(U'«') + std::string(64, 'q'));
+  T().Keys({"Enter"});
+  T().WaitForRow(0, "Cannot find file");
+  T().Keys({"k"});
+  p = T().WaitForRow(0, "");
+  EXPECT_EQ(Tmux::Trim(p.rows[24]), Utf8(U'«') + std::string(11, 'q') + kStatus);
+  for (int r = 0; r < 24; ++r)
+    EXPECT_EQ(Tmux::Trim(p.rows[static_cast<std::size_t>(r)]), "");
   T().Keys({"Escape"});
   ExpectCleanEnd();
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -143,6 +144,8 @@ TEST_F(Leaflo, AFileThatCannotBeOpenedWithNStaysInTheRing) {
   ExpectCleanEnd();
 }
 
+// A path of more than 300 bytes on the command line opens; the title
+// shows the file's own name.
 TEST_F(Leaflo, ALongPathIsTakenWhole) {
   std::string rel;
   for (int i = 0; i < 30; ++i) {
@@ -154,35 +157,53 @@ TEST_F(Leaflo, ALongPathIsTakenWhole) {
   Write(rel + "/deep.txt", "found at the bottom\n");
   Start("'" + path + "'");
   Pane p = T().WaitForRow(0, "found at the bottom");
-  EXPECT_EQ(Tmux::Trim(p.rows[24]), path.substr(0, 12) + kStatus);
+  EXPECT_EQ(Tmux::Trim(p.rows[24]), "deep.txt    " + kStatus);
   T().Keys({"Escape"});
   ExpectCleanEnd();
 }
 
-// A large file is shown from the file itself: cut shorter under the
-// viewer, it ends the run by SIGBUS, with the terminal given back.
-TEST_F(Leaflo, AFileCutShorterWhileShownEndsTheRunCleanly) {
+// The text shown is the viewer's own copy of the file as it was read: a
+// log cut short (copy and truncate) or written over while it is shown
+// neither ends the run nor changes the page.
+TEST_F(Leaflo, AFileCutShorterOrWrittenOverWhileShownKeepsItsText) {
   std::string path = Write("big.txt", Numbered(200000));
   Start("big.txt");
   T().WaitForRow(0, "line 1");
   std::filesystem::resize_file(path, 1000);
   T().Keys({"End"});
-  ExpectEnd("135");
+  Pane p = T().WaitForRow(22, "line 200000");
+  EXPECT_EQ(Tmux::Trim(p.rows[0]), "line 199978");
+  {
+    std::ofstream over(path, std::ios::in | std::ios::out | std::ios::binary);
+    over << std::string(1000, '#');
+  }
+  T().Keys({"Home"});
+  p = T().WaitForRow(0, "line 1");
+  EXPECT_EQ(Tmux::Trim(p.rows[23]), "line 24");
+  T().Keys({"/"});
+  T().WaitForRow(0, "Search for:");
+  T().Type("line 150000");
+  T().Keys({"Enter"});
+  T().WaitForRow(0, "line 150000");
+  T().Keys({"Escape"});
+  ExpectCleanEnd();
 }
 
+// When the system has no memory for a text (a sparse file of 4 TiB) the
+// run ends with the heap's report, after the terminal is back.
 TEST_F(Leaflo, RunningOutOfMemoryRestoresTheTerminalAndSaysSo) {
-  // Each opening costs the text and the ends of its million lines: some 30
-  // of these fill the heap.
-  Write("lines.txt", std::string(1000000, '\n'));
-  Start("lines.txt 2>'" + (dir_ / "err") + "'");
-  T().WaitForRow(24, "lines.txt   " + kStatus);
-  std::string keys;
-  for (int i = 0; i < 400; ++i) keys += "Nlines.txt\r";
-  T().Type(keys);
+  std::ifstream overcommit("/proc/sys/vm/overcommit_memory");
+  int mode = 0;
+  if (overcommit >> mode && mode == 1)
+    GTEST_SKIP() << "the system would promise the memory";
+  std::string path = Write("huge.txt", "");
+  if (truncate(path.c_str(), off_t{1} << 42) != 0) GTEST_SKIP() << "no sparse file here";
+  Start("huge.txt 2>'" + (dir_ / "err") + "'");
   Pane p = ExpectEnd("203");
   EXPECT_EQ(Tmux::Trim(p.rows[0]), "Run time error code:     203");
   EXPECT_EQ(Tmux::Trim(p.rows[1]), "in module Heap");
-  EXPECT_NE(ReadFile(dir_ / "err").find("out of memory"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir_ / "err"),
+            "leaflo: huge.txt: out of memory (4398046511105 bytes for its text)\n");
 }
 
 // The usage comes once the terminal is back, so it stays readable.

@@ -70,6 +70,34 @@ TEST_F(WholeFile, APipeIsReadToItsEnd) {
   EndAndSearchReachTheEnd("/dev/stdin  ");
 }
 
+// More than the 256 MiB that once was the heap's limit, from a generator
+// through a pipe: End shows the last line, a search from the top finds it.
+TEST_F(WholeFile, APipeLargerThan256MiBIsReadWhole) {
+  std::string d = dir_.path();
+  // 3 million lines of 94 bytes: 282 MB.
+  const std::string line =
+      "a line of the generated text, much like a log line, repeated many times over to "
+      "fill the pipe";
+  std::string command = "stty -a >'" + d + "/stty.before'; { yes '" + line +
+                        "' | head -n 3000000; echo 'Zebra: the very last line'; } | '" +
+                        LEAFLO + "' /dev/stdin; echo $? >'" + d + "/rc.tmp'; stty -a >'" +
+                        d + "/stty.after'; mv '" + d + "/rc.tmp' '" + d +
+                        "/rc'; exec sleep 600";
+  tmux_ = std::make_unique<Tmux>(command, 80, 25, d);
+  T().WaitForRow(0, Tmux::Trim(line.substr(0, 79)));
+  T().Keys({"End"});
+  Pane p = T().WaitForRow(22, "Zebra: the very last line");
+  EXPECT_EQ(Tmux::Trim(p.rows[23]), "");
+  T().Keys({"Home", "/"});
+  T().WaitForRow(0, "Search for:");
+  T().Type("Zebra");
+  T().Keys({"Enter"});
+  p = T().WaitForRow(0, "Zebra: the very last line");
+  EXPECT_EQ(Tmux::Trim(p.rows[1]), "");
+  T().Keys({"Escape"});
+  ExpectCleanEnd();
+}
+
 // Each character one cell: its glyph where the PC's character set has
 // one, the small square where not; lines cut at 79 characters; a search
 // typed in UTF-8 finds the characters it names.
@@ -89,7 +117,8 @@ TEST_F(WholeFile, AUtf8FileShowsOneCellPerCharacter) {
   EXPECT_EQ(p.colours[1][78], kPage);
   T().Keys(std::vector<std::string>(22, "Right"));
   p = T().WaitForRow(0, " ■ ■");
-  EXPECT_EQ(Tmux::Trim(p.rows[1]), shown.substr(0, 78 * 2));  // 78 letters of 2 bytes
+  EXPECT_EQ(Tmux::Trim(p.rows[1]),
+            shown.substr(0, std::size_t{78} * 2));  // 78 letters of 2 bytes
   T().Keys({"/"});
   T().WaitForRow(0, "Search for:");
   T().Type("größte");
