@@ -31,7 +31,7 @@ void TakeDoc(std::string_view fallback) {
 
 void MarkDeclaration() {
   if (!docs || pendingDoc.empty()) return;
-  anchors.push_back({LIO::Written(out), pendingDoc});
+  anchors.push_back({LIO::Written(interfaceFile), pendingDoc});
   pendingDoc = {};
 }
 
@@ -50,8 +50,8 @@ bool typeWritten = false;
 // unless the line holds nothing yet.
 void StartMember() {
   std::int16_t indent = 0;
-  LIO::GetIndent(out, indent);
-  if (out->column > indent) LIO::WriteLn(out);
+  LIO::GetIndent(interfaceFile, indent);
+  if (interfaceFile->column > indent) LIO::WriteLn(interfaceFile);
   MarkDeclaration();
 }
 
@@ -68,10 +68,10 @@ constexpr std::uint64_t kStatementEnds =
 
 // Writes a section header on its own line and starts the entries' column.
 void Header(std::string_view keyword) {
-  LIO::WriteString(out, keyword);
-  LIO::WriteLn(out);
-  LIO::WriteString(out, kColumn);
-  LIO::IndentHere(out);
+  LIO::WriteString(interfaceFile, keyword);
+  LIO::WriteLn(interfaceFile);
+  LIO::WriteString(interfaceFile, kColumn);
+  LIO::IndentHere(interfaceFile);
 }
 
 // Passes over empty declarations: a ";" where a declaration may start.
@@ -137,11 +137,11 @@ void ConstDec() {
       }
       MarkDeclaration();
       WriteDeclared(n);
-      LIO::WriteString(out, " = ");
+      LIO::WriteString(interfaceFile, " = ");
       CopyText(';', dest);
-      LIO::WriteString(out, dest.data());
-      LIO::WriteString(out, ";");
-      LIO::WriteLn(out);
+      LIO::WriteString(interfaceFile, dest.data());
+      LIO::WriteString(interfaceFile, ";");
+      LIO::WriteLn(interfaceFile);
     } else {
       CopyText(';', dest);
     }
@@ -197,13 +197,13 @@ void TypeDec() {
       }
       MarkDeclaration();
       WriteDeclared(n);
-      LIO::WriteString(out, parameters.data());
-      LIO::WriteString(out, " = ");
+      LIO::WriteString(interfaceFile, parameters.data());
+      LIO::WriteString(interfaceFile, " = ");
     }
     type(true);
     Chksym(Scan::semicolon);
     if (writing) {
-      LIO::WriteString(out, " ;");
+      LIO::WriteString(interfaceFile, " ;");
       EmptyLine();
     }
   }
@@ -236,11 +236,11 @@ void VarDecl() {
     // Active Oberon: the last declaration before the body needs no ";".
     if (Scan::sym != Scan::begin) Chksym(Scan::semicolon);
     if (writing) {
-      LIO::WriteString(out, " ;");
+      LIO::WriteString(interfaceFile, " ;");
       EmptyLine();
     }
   }
-  if (any) LIO::WriteLn(out);
+  if (any) LIO::WriteLn(interfaceFile);
 }
 
 // What stands between PROCEDURE and a heading's name, as it is written:
@@ -349,15 +349,15 @@ void HeadingName(bool forward, bool initializer, Scan::Position& n) {
     if (inType) {
       StartMember();
     } else {
-      LIO::WriteLn(out);
+      LIO::WriteLn(interfaceFile);
       MarkDeclaration();
     }
-    LIO::WriteString(out, "PROCEDURE ");
+    LIO::WriteString(interfaceFile, "PROCEDURE ");
     if (prefix[0] != '\0') {
-      LIO::WriteString(out, prefix.data());
-      LIO::WriteChar(out, ' ');
+      LIO::WriteString(interfaceFile, prefix.data());
+      LIO::WriteChar(interfaceFile, ' ');
     }
-    if (initializer) LIO::WriteChar(out, '&');
+    if (initializer) LIO::WriteChar(interfaceFile, '&');
     WriteDeclared(n);
   }
 }
@@ -482,10 +482,10 @@ void ProcDecl() {
   if (!forward) {
     if (Scan::sym == Scan::number || Scan::sym == Scan::string) {
       SkipTo(Scan::semicolon);
-      if (writing && Scan::sym == Scan::semicolon) LIO::WriteChar(out, ';');
+      if (writing && Scan::sym == Scan::semicolon) LIO::WriteChar(interfaceFile, ';');
       writing = false;
     } else if (bodiless && Scan::sym == Scan::semicolon) {
-      if (writing) LIO::WriteChar(out, ';');
+      if (writing) LIO::WriteChar(interfaceFile, ';');
       writing = false;
       Scan::NextSymbol();
       return;
@@ -537,17 +537,17 @@ void OperatorDecl() {
     if (inType) {
       StartMember();
     } else {
-      LIO::WriteLn(out);
+      LIO::WriteLn(interfaceFile);
       MarkDeclaration();
     }
-    LIO::WriteString(out, "OPERATOR ");
+    LIO::WriteString(interfaceFile, "OPERATOR ");
     if (marks[0] != '\0') {
-      LIO::WriteString(out, marks.data());
-      LIO::WriteChar(out, ' ');
+      LIO::WriteString(interfaceFile, marks.data());
+      LIO::WriteChar(interfaceFile, ' ');
     }
-    LIO::WriteChar(out, '"');
-    LIO::WriteString(out, op.data());
-    LIO::WriteChar(out, '"');
+    LIO::WriteChar(interfaceFile, '"');
+    LIO::WriteString(interfaceFile, op.data());
+    LIO::WriteChar(interfaceFile, '"');
   }
   if (Scan::sym == Scan::lparen) {
     Accept('(');
@@ -691,9 +691,9 @@ void DecSeq() {
       // A section after a heading starts after an empty line.
       procedures = false;
       writing = wr;
-      if (writing) LIO::WriteLn(out);
+      if (writing) LIO::WriteLn(interfaceFile);
     }
-    if (writing) LIO::WriteLn(out);
+    if (writing) LIO::WriteLn(interfaceFile);
     if (docs) sectionDoc = Scan::DocComment();
     Scan::NextSymbol();
     if (keyword == Scan::const_) {
@@ -703,7 +703,7 @@ void DecSeq() {
     } else {
       VarDecl();
     }
-    LIO::ResetIndent(out);
+    LIO::ResetIndent(interfaceFile);
   }
 }
 
@@ -739,7 +739,7 @@ void MemberVars(bool wr) {
     }
     type();
     TypeMark();
-    if (writing) LIO::WriteString(out, " ;");
+    if (writing) LIO::WriteString(interfaceFile, " ;");
     writing = wr;
     if (Scan::sym != Scan::end) Chksym(Scan::semicolon);
   }
@@ -758,7 +758,7 @@ void Members() {
   typeWritten = wr;
   // A method's body may move the indentation (its sections reset it).
   std::int16_t indent = 0;
-  LIO::GetIndent(out, indent);
+  LIO::GetIndent(interfaceFile, indent);
   for (;;) {
     PassEmpty();
     if (Scan::sym == Scan::var) {
@@ -778,7 +778,7 @@ void Members() {
       break;
     }
     writing = wr;
-    LIO::SetIndent(out, indent);
+    LIO::SetIndent(interfaceFile, indent);
   }
   inType = savedIn;
   typeWritten = savedWritten;

@@ -391,16 +391,16 @@ void OpenFiles(std::string_view arg, std::string& memory) {
   }
   Scan::NextSymbol();
   if (options.doc || options.html) {
-    LIO::CreateInMemory(memory, out);
+    LIO::CreateInMemory(memory, interfaceFile);
   } else if (options.toStdout) {
-    LIO::WriteToHandle(Dos::DuplicateHandle(1), out);
-    LIO::WriteInBlocks(out);
+    LIO::WriteToHandle(Dos::DuplicateHandle(1), interfaceFile);
+    LIO::WriteInBlocks(interfaceFile);
   } else {
     std::int16_t res = 0;
-    LIO::Create(interfaceName.data(), out, res);
+    LIO::Create(interfaceName.data(), interfaceFile, res);
     if (res != 0) {
       Scan::CloseSource();
-      LIO::Abandon(out);
+      LIO::Abandon(interfaceFile);
       FailModule("cannot create " + Shown(interfaceName.data()) + ": " +
                      CreateError(interfaceName.data()),
                  kFileFailed);
@@ -409,7 +409,7 @@ void OpenFiles(std::string_view arg, std::string& memory) {
     // the program at once, leaves the lines completed in the file; a run
     // of many writes whole blocks and keeps those lines when it abandons
     // a module.
-    if (!single) LIO::WriteInBlocks(out);
+    if (!single) LIO::WriteInBlocks(interfaceFile);
     written.push_back(target);
   }
 }
@@ -428,9 +428,6 @@ std::string WriteWhole(const std::string& name, std::string_view text) {
   return {};
 }
 
-// The modules read for the pages of --html.
-std::vector<Interface::Module> pages;
-
 // Reads the module named by arg and writes its interface; its exit status.
 int OneModule(std::string_view arg) {
   std::string memory;
@@ -442,7 +439,7 @@ int OneModule(std::string_view arg) {
   try {
     OpenFiles(arg, memory);
     bool heading = ReadModule();
-    std::int16_t res = LIO::Close(out);
+    std::int16_t res = LIO::Close(interfaceFile);
     std::int16_t read = Scan::CloseSource();
     if (read != 0) {
       FailModule("cannot read " + Shown(sourceName.data()) + ": " +
@@ -463,7 +460,7 @@ int OneModule(std::string_view arg) {
       Interface::Module m =
           Interface::Read(memory, anchors, moduleDoc, reportStart, reportEnd);
       if (options.html) {
-        if (heading) pages.push_back(std::move(m));
+        if (heading) Html::AddPage(m);  // laid out now, written at the end
       } else {
         std::string name = options.toStdout ? "" : InterfaceFor(interfaceName.data());
         std::string failed = WriteWhole(name, Interface::DocText(m));
@@ -475,7 +472,7 @@ int OneModule(std::string_view arg) {
     }
     return 0;
   } catch (const ModuleEnded& ended) {
-    LIO::Abandon(out);
+    LIO::Abandon(interfaceFile);
     Scan::CloseSource();
     return ended.status;
   }
@@ -503,7 +500,7 @@ int Run() {
   int worst = 0;
   for (const std::string& file : options.files) worst = std::max(worst, OneModule(file));
   if (options.html) {
-    std::string failed = Html::WritePages(options.htmlDir, pages);
+    std::string failed = Html::WritePages(options.htmlDir);
     if (!failed.empty()) {
       Tell(failed);
       worst = std::max(worst, kFileFailed);
@@ -513,7 +510,7 @@ int Run() {
 }
 
 void Reset() {
-  out = nullptr;
+  interfaceFile = nullptr;
   reportTold = false;
   level = 0;
   errorSeen = false;

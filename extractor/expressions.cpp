@@ -187,12 +187,12 @@ namespace {
 // set = "{" ... "}", copied as it stands between its braces. Kept out of
 // factor, whose frame is on the stack once per level of nesting.
 void set() {
-  if (writing) LIO::WriteChar(out, '{');
+  if (writing) LIO::WriteChar(interfaceFile, '{');
   Text dest{};
   CopyText('}', dest);
   if (writing) {
-    LIO::WriteString(out, dest.data());
-    LIO::WriteChar(out, '}');
+    LIO::WriteString(interfaceFile, dest.data());
+    LIO::WriteChar(interfaceFile, '}');
   }
   Scan::NextSymbol();
 }
@@ -202,9 +202,9 @@ void WriteString() {
   Text text{};
   Scan::CopyName(Scan::namePos, text);
   char quote = std::strchr(text.data(), '"') != nullptr ? '\'' : '"';
-  LIO::WriteChar(out, quote);
-  LIO::WriteString(out, text.data());
-  LIO::WriteChar(out, quote);
+  LIO::WriteChar(interfaceFile, quote);
+  LIO::WriteString(interfaceFile, text.data());
+  LIO::WriteChar(interfaceFile, quote);
 }
 
 }  // namespace
@@ -219,12 +219,12 @@ void factor() {
       if (writing && Scan::numberAsText) {
         Text number{};
         Scan::CopyNumber(number);
-        LIO::WriteString(out, number.data());
+        LIO::WriteString(interfaceFile, number.data());
       } else if (writing) {
         if (Scan::radix == 16) {
-          LIO::WriteHex(out, Scan::longVal);
+          LIO::WriteHex(interfaceFile, Scan::longVal);
         } else {
-          LIO::WriteInt(out, Scan::longVal);
+          LIO::WriteInt(interfaceFile, Scan::longVal);
         }
       }
       Scan::NextSymbol();
@@ -246,7 +246,7 @@ void factor() {
       Accept('(');
       expression();
       Chksym(Scan::rparen);
-      if (writing) LIO::WriteChar(out, ')');
+      if (writing) LIO::WriteChar(interfaceFile, ')');
       break;
     case Scan::not_:
       Accept('~');

@@ -34,7 +34,7 @@ class TarnelReader : public testing::Test {
     Scan::OpenSource(dir_.Write("In.Mod", text).c_str());
     Scan::NextSymbol();
     std::int16_t res = 1;
-    LIO::Create((dir_ / "Out.DFN").c_str(), Tarnel::out, res);
+    LIO::Create((dir_ / "Out.DFN").c_str(), Tarnel::interfaceFile, res);
     ASSERT_EQ(res, 0);
     Tarnel::writing = writing;
     Tarnel::errorSeen = false;
@@ -44,8 +44,8 @@ class TarnelReader : public testing::Test {
   // Closes both files; what was written, without the line end that closing
   // adds to an unfinished line.
   std::string Output() {
-    bool unfinished = Tarnel::out->bufPos > 0;
-    EXPECT_EQ(LIO::Close(Tarnel::out), 0);
+    bool unfinished = Tarnel::interfaceFile->bufPos > 0;
+    EXPECT_EQ(LIO::Close(Tarnel::interfaceFile), 0);
     Scan::CloseSource();
     std::string text = ReadFile(dir_ / "Out.DFN");
     if (unfinished && text.ends_with("\r\n")) text.resize(text.size() - 2);
@@ -193,10 +193,10 @@ TEST_F(TarnelReader, TypesAreWrittenInTheirNormalForm) {
 
 TEST_F(TarnelReader, ARecordRestoresTheIndentationItFound) {
   Open("RECORD a*: RECORD b*: INTEGER END END");
-  LIO::SetIndent(Tarnel::out, 3);
+  LIO::SetIndent(Tarnel::interfaceFile, 3);
   Tarnel::type();
   std::int16_t indent = -1;
-  LIO::GetIndent(Tarnel::out, indent);
+  LIO::GetIndent(Tarnel::interfaceFile, indent);
   EXPECT_EQ(indent, 3);
   Output();
 }
@@ -283,7 +283,7 @@ TEST_F(TarnelReader, CopyTextWritesALongValueWholeInPieces) {
     Scan::NextChar();
     Tarnel::Text dest{};
     Tarnel::CopyText(';', dest);
-    if (writing) LIO::WriteString(Tarnel::out, dest.data());
+    if (writing) LIO::WriteString(Tarnel::interfaceFile, dest.data());
     Scan::NextSymbol();
     EXPECT_EQ(Scan::sym, Scan::ident);
     EXPECT_EQ(Output(), writing ? value : "");

@@ -8,7 +8,7 @@
 
 namespace Tarnel {
 
-LIO::File out = nullptr;
+LIO::File interfaceFile = nullptr;
 std::int16_t level = 0;
 bool errorSeen = false;
 bool writing = false;
@@ -66,7 +66,7 @@ std::size_t moduleNameParts = 0;
 
 void WriteModuleName() {
   for (std::size_t i = 0; i < moduleNameParts; ++i) {
-    if (i > 0) LIO::WriteChar(out, ':');
+    if (i > 0) LIO::WriteChar(interfaceFile, ':');
     WriteId(moduleName[i]);
   }
 }
@@ -100,11 +100,11 @@ bool Module() {
       break;
     }
   }
-  LIO::WriteString(out, "DEFINITION ");
+  LIO::WriteString(interfaceFile, "DEFINITION ");
   WriteModuleName();
-  LIO::WriteString(out, " ;  (* ");
+  LIO::WriteString(interfaceFile, " ;  (* ");
   DateStamp();
-  LIO::WriteString(out, " *)");
+  LIO::WriteString(interfaceFile, " *)");
   EmptyLine();
   if (Scan::sym == Scan::lbrak) ModuleFlags();
   Chksym(Scan::semicolon);
@@ -113,7 +113,7 @@ bool Module() {
     Scan::NextSymbol();
     ImportList();
   }
-  LIO::WriteLn(out);
+  LIO::WriteLn(interfaceFile);
   DecSeq();
   // The declarations end where the body or the module's END begins; at any
   // other symbol some declaration was not read, and the interface would
@@ -128,10 +128,10 @@ bool Module() {
   ModuleEnd();
   writing = true;
   EmptyLine();
-  LIO::WriteString(out, "END ");
+  LIO::WriteString(interfaceFile, "END ");
   WriteModuleName();
-  LIO::WriteString(out, ".");
-  LIO::WriteLn(out);
+  LIO::WriteString(interfaceFile, ".");
+  LIO::WriteLn(interfaceFile);
   return true;
 }
 
@@ -153,16 +153,16 @@ void ModuleEnd() {
 // import = ModuleName [":=" ModuleName], written as it stands.
 void ImportList() {
   writing = true;
-  LIO::WriteString(out, "   IMPORT ");
+  LIO::WriteString(interfaceFile, "   IMPORT ");
   while (Scan::sym == Scan::ident) {
     Scan::Position n = 0;
     identdef(n);
     WriteId(n);
-    if (exported) LIO::WriteString(out, " * ");
+    if (exported) LIO::WriteString(interfaceFile, " * ");
     NameParts();
     if (Scan::sym == Scan::becomes) {
       Scan::NextSymbol();
-      LIO::WriteString(out, " := ");
+      LIO::WriteString(interfaceFile, " := ");
       if (Scan::sym == Scan::ident) WriteId(Scan::namePos);
       Chksym(Scan::ident);
       NameParts();
@@ -187,27 +187,27 @@ void NameParts() {
 // The date and time of the interface file, as "5 March 1993   9:7".
 void DateStamp() {
   std::int16_t year = 0, month = 0, day = 0, hour = 0, minute = 0;
-  LIO::GetDate(year, month, day, hour, minute, out);
-  LIO::WriteInt(out, day);
-  LIO::WriteChar(out, ' ');
-  LIO::WriteString(out, month >= 1 && month <= 12 ? kMonths[month - 1] : "?? ");
-  LIO::WriteInt(out, year);
-  LIO::WriteString(out, "   ");
-  LIO::WriteInt(out, hour);
-  LIO::WriteChar(out, ':');
-  LIO::WriteInt(out, minute);
+  LIO::GetDate(year, month, day, hour, minute, interfaceFile);
+  LIO::WriteInt(interfaceFile, day);
+  LIO::WriteChar(interfaceFile, ' ');
+  LIO::WriteString(interfaceFile, month >= 1 && month <= 12 ? kMonths[month - 1] : "?? ");
+  LIO::WriteInt(interfaceFile, year);
+  LIO::WriteString(interfaceFile, "   ");
+  LIO::WriteInt(interfaceFile, hour);
+  LIO::WriteChar(interfaceFile, ':');
+  LIO::WriteInt(interfaceFile, minute);
 }
 
 void WriteId(Scan::Position position) {
   Text name{};
   Scan::CopyName(position, name);
-  LIO::WriteString(out, name.data());
+  LIO::WriteString(interfaceFile, name.data());
 }
 
 void WriteDeclared(Scan::Position position) {
   WriteId(position);
-  if (readOnly) LIO::WriteChar(out, '-');
-  LIO::WriteString(out, nameFlags.data());
+  if (readOnly) LIO::WriteChar(interfaceFile, '-');
+  LIO::WriteString(interfaceFile, nameFlags.data());
 }
 
 void AddText(std::span<char> s, std::string_view part) {
@@ -238,7 +238,7 @@ void ReadFlags(std::span<char> flags) {
 void SystemFlags(bool write) {
   Text flags{};
   ReadFlags(flags);
-  if (write && writing) LIO::WriteString(out, flags.data());
+  if (write && writing) LIO::WriteString(interfaceFile, flags.data());
 }
 
 void ReadBraceFlags(std::span<char> flags) {
@@ -256,12 +256,12 @@ void ReadBraceFlags(std::span<char> flags) {
 void BraceFlags(bool write) {
   Text flags{};
   ReadBraceFlags(flags);
-  if (write && writing) LIO::WriteString(out, flags.data());
+  if (write && writing) LIO::WriteString(interfaceFile, flags.data());
 }
 
 void EmptyLine() {
-  LIO::WriteLn(out);
-  LIO::WriteLn(out);
+  LIO::WriteLn(interfaceFile);
+  LIO::WriteLn(interfaceFile);
 }
 
 // identdef = ident [SystemFlags] ["*" | "-" | "!"] [SystemFlags | Flags]
@@ -329,7 +329,7 @@ void IdentList(bool wr, bool& any, void (*start)()) {
     const bool marked = exported;
     if (marked && wr) {
       if (sep) {
-        LIO::WriteChar(out, ',');
+        LIO::WriteChar(interfaceFile, ',');
       } else if (start != nullptr) {
         start();
       }
@@ -348,7 +348,7 @@ void IdentList(bool wr, bool& any, void (*start)()) {
 // inside a string (in double or single quotes), a comment or a pragma does
 // not end the copy; comments nest, and a quote inside one opens nothing, as
 // for the scanner. A text longer than dest goes out in pieces: whenever dest is
-// full its characters are written to out (when writing) and the copy
+// full its characters are written to interfaceFile (when writing) and the copy
 // starts again at dest's beginning, so that the caller's final write of
 // dest completes the text.
 void CopyText(char stop, std::span<char, kTextSize> dest) {
@@ -361,7 +361,7 @@ void CopyText(char stop, std::span<char, kTextSize> dest) {
       return;
     }
     if (i == kTextSize - 1) {
-      if (writing) LIO::WriteString(out, std::string_view(dest.data(), i));
+      if (writing) LIO::WriteString(interfaceFile, std::string_view(dest.data(), i));
       i = 0;
     }
     dest[i++] = c;

@@ -22,7 +22,7 @@ namespace {
 void WriteSymbol(std::int16_t sym) {
   std::array<char, 80> text{};
   ScanX::SymbolText(sym, text);
-  LIO::WriteString(out, text.data());
+  LIO::WriteString(interfaceFile, text.data());
 }
 
 // Keeps where the report stands, what it found and its label.
@@ -44,20 +44,21 @@ void Remember(std::string_view where) {
 void Error(std::string_view where) {
   if (errorSeen) return;
   Remember(where);
-  if (docs) reportStart = LIO::Written(out);
+  if (docs) reportStart = LIO::Written(interfaceFile);
   EmptyLine();
-  LIO::WriteString(out, "**** Invalid syntax in source file: compile it first ****");
-  LIO::WriteLn(out);
-  LIO::WriteString(out, ">> Line:   ");
-  LIO::WriteInt(out, Scan::line);
-  LIO::WriteLn(out);
-  LIO::WriteString(out, ">> Symbol:");
+  LIO::WriteString(interfaceFile,
+                   "**** Invalid syntax in source file: compile it first ****");
+  LIO::WriteLn(interfaceFile);
+  LIO::WriteString(interfaceFile, ">> Line:   ");
+  LIO::WriteInt(interfaceFile, Scan::line);
+  LIO::WriteLn(interfaceFile);
+  LIO::WriteString(interfaceFile, ">> Symbol:");
   WriteSymbol(Scan::sym);
-  LIO::WriteLn(out);
-  LIO::WriteString(out, ">> Discovered in ");
-  LIO::WriteString(out, where);
+  LIO::WriteLn(interfaceFile);
+  LIO::WriteString(interfaceFile, ">> Discovered in ");
+  LIO::WriteString(interfaceFile, where);
   EmptyLine();
-  if (docs) reportEnd = LIO::Written(out);
+  if (docs) reportEnd = LIO::Written(interfaceFile);
   Scan::sym = Scan::eof;
   errorSeen = true;
 }
@@ -66,19 +67,19 @@ void ErrorWanted(std::string_view where, Scan::Symbol wanted) {
   if (errorSeen) return;
   Scan::Symbol found = Scan::sym;
   Error(where);
-  LIO::WriteString(out, "wanted>");
-  LIO::WriteInt(out, wanted);
-  LIO::WriteLn(out);
-  LIO::WriteString(out, "      ");
+  LIO::WriteString(interfaceFile, "wanted>");
+  LIO::WriteInt(interfaceFile, wanted);
+  LIO::WriteLn(interfaceFile);
+  LIO::WriteString(interfaceFile, "      ");
   WriteSymbol(wanted);
-  LIO::WriteLn(out);
-  LIO::WriteString(out, "found> ");
-  LIO::WriteInt(out, found);
-  LIO::WriteLn(out);
-  LIO::WriteString(out, "      ");
+  LIO::WriteLn(interfaceFile);
+  LIO::WriteString(interfaceFile, "found> ");
+  LIO::WriteInt(interfaceFile, found);
+  LIO::WriteLn(interfaceFile);
+  LIO::WriteString(interfaceFile, "      ");
   WriteSymbol(found);
-  LIO::WriteLn(out);
-  if (docs) reportEnd = LIO::Written(out);
+  LIO::WriteLn(interfaceFile);
+  if (docs) reportEnd = LIO::Written(interfaceFile);
 }
 
 void Chksym(Scan::Symbol sym) {

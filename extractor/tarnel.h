@@ -2,11 +2,11 @@
 //
 // Usage: after the start-up of Parms, LIO, Scan and ScanX, Run() is the
 // whole program: it takes the one argument, reads the module through the
-// scanner and writes its DEFINITION text into the interface file out, and
+// scanner and writes its DEFINITION text into the interface file interfaceFile, and
 // returns the exit code. The rules below read one construct each, starting
 // at the current symbol Scan::sym and leaving it at the first symbol after
-// the construct; while writing is true they echo what they read into out.
-// The first syntax error is reported into out (Error); it turns the current
+// the construct; while writing is true they echo what they read into interfaceFile.
+// The first syntax error is reported into interfaceFile (Error); it turns the current
 // symbol into eof, so every rule returns and Module still writes the
 // closing line.
 #pragma once
@@ -26,13 +26,13 @@
 namespace Tarnel {
 
 // The program's state.
-extern LIO::File out;       // the interface file
-extern std::int16_t level;  // depth of procedure nesting of the declarations read
-extern bool errorSeen;      // a syntax report has been written
-extern bool writing;        // the construct being read is echoed into out
-extern bool readOnly;       // the name identdef read last carries the mark "-"
-extern bool exported;       // the name identdef read last carries an export mark
-extern bool initialized;    // IdentList's last name had an initial value (Active Oberon)
+extern LIO::File interfaceFile;  // the interface file
+extern std::int16_t level;       // depth of procedure nesting of the declarations read
+extern bool errorSeen;           // a syntax report has been written
+extern bool writing;             // the construct being read is echoed into interfaceFile
+extern bool readOnly;            // the name identdef read last carries the mark "-"
+extern bool exported;            // the name identdef read last carries an export mark
+extern bool initialized;  // IdentList's last name had an initial value (Active Oberon)
 
 // The first syntax report of the run, for the line on the standard error:
 // its line, the symbol's text as the report gives it (without the leading
@@ -74,8 +74,8 @@ bool BuildNames(std::string_view argument, std::span<char> source,
                 std::span<char> interface);
 
 // Reads from the current symbol on: everything up to MODULE is passed over,
-// then the module's interface is written into out. False when no heading
-// was found (no MODULE, or no name after it): out is left empty.
+// then the module's interface is written into interfaceFile. False when no heading
+// was found (no MODULE, or no name after it): interfaceFile is left empty.
 bool ReadModule();
 // The module from its name on; false, with nothing read, at no name.
 bool Module();
@@ -102,11 +102,11 @@ inline bool IsWord(std::string_view w) {
 // form. Inline: it is done for most symbols.
 inline void Accept(std::string_view text) {
   Scan::NextSymbol();
-  if (writing) LIO::WriteString(out, text);
+  if (writing) LIO::WriteString(interfaceFile, text);
 }
 inline void Accept(char c) {
   Scan::NextSymbol();
-  if (writing) LIO::WriteChar(out, c);
+  if (writing) LIO::WriteChar(interfaceFile, c);
 }
 
 // Sets writing for the life of the guard, and gives back the value that it

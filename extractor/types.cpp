@@ -15,19 +15,19 @@ bool IsRecordAttribute() {
 // from RECORD on, after what stood before it was written.
 void RecordType() {
   std::int16_t outer = 0, recordCol = 0;
-  LIO::GetIndent(out, outer);
-  LIO::IndentHere(out);
-  LIO::GetIndent(out, recordCol);
+  LIO::GetIndent(interfaceFile, outer);
+  LIO::IndentHere(interfaceFile);
+  LIO::GetIndent(interfaceFile, recordCol);
   Accept("RECORD");
   if (Scan::sym == Scan::lbrak) {
-    if (writing) LIO::WriteChar(out, ' ');
+    if (writing) LIO::WriteChar(interfaceFile, ' ');
     SystemFlags(true);
   }
   if (Scan::sym == Scan::lbrace) {
-    if (writing) LIO::WriteChar(out, ' ');
+    if (writing) LIO::WriteChar(interfaceFile, ' ');
     BraceFlags(true);
   }
-  LIO::IndentHere(out);
+  LIO::IndentHere(interfaceFile);
   if (Scan::sym == Scan::lparen) {
     Accept('(');
     TypeName();
@@ -37,17 +37,17 @@ void RecordType() {
       Error("type:rpar");
     }
   }
-  if (writing) LIO::WriteLn(out);
+  if (writing) LIO::WriteLn(interfaceFile);
   FieldListSequence();
   Members();  // Active Oberon: methods, and fields in VAR sections
-  LIO::SetIndent(out, recordCol);
+  LIO::SetIndent(interfaceFile, recordCol);
   if (Scan::sym == Scan::end) {
-    if (writing) LIO::WriteLn(out);
+    if (writing) LIO::WriteLn(interfaceFile);
     Accept("END");
   } else {
     Error("type:rec not ended");
   }
-  LIO::SetIndent(out, outer);
+  LIO::SetIndent(interfaceFile, outer);
 }
 
 // Whether the word OBJECT read last begins an object type: one is
@@ -80,18 +80,18 @@ bool ObjectFollows(bool declared) {
 // the body is not written.
 void ObjectType() {
   std::int16_t outer = 0, objectCol = 0;
-  LIO::GetIndent(out, outer);
-  LIO::IndentHere(out);
-  LIO::GetIndent(out, objectCol);
-  if (writing) LIO::WriteString(out, "OBJECT");
+  LIO::GetIndent(interfaceFile, outer);
+  LIO::IndentHere(interfaceFile);
+  LIO::GetIndent(interfaceFile, objectCol);
+  if (writing) LIO::WriteString(interfaceFile, "OBJECT");
   if (Scan::sym == Scan::lbrace) {
-    if (writing) LIO::WriteChar(out, ' ');
+    if (writing) LIO::WriteChar(interfaceFile, ' ');
     BraceFlags(true);
   } else if (Scan::sym == Scan::lbrak) {
-    if (writing) LIO::WriteChar(out, ' ');
+    if (writing) LIO::WriteChar(interfaceFile, ' ');
     SystemFlags(true);
   }
-  LIO::IndentHere(out);
+  LIO::IndentHere(interfaceFile);
   if (Scan::sym == Scan::lparen) {
     Accept(" (");
     TypeName();
@@ -101,7 +101,7 @@ void ObjectType() {
       Error("type:rpar");
     }
   }
-  if (writing) LIO::WriteLn(out);
+  if (writing) LIO::WriteLn(interfaceFile);
   Members();
   if (Scan::sym == Scan::begin) {
     WritingAs quiet(false);
@@ -109,22 +109,22 @@ void ObjectType() {
     BlockFlags();
     StatSeq();
   }
-  LIO::SetIndent(out, objectCol);
+  LIO::SetIndent(interfaceFile, objectCol);
   if (Scan::sym == Scan::end) {
-    if (writing) LIO::WriteLn(out);
+    if (writing) LIO::WriteLn(interfaceFile);
     Accept("END");
     if (Scan::sym == Scan::ident) Scan::NextSymbol();  // the type's name
   } else {
     Error("type:object not ended");
   }
-  LIO::SetIndent(out, outer);
+  LIO::SetIndent(interfaceFile, outer);
 }
 
 // EnumerationType = ENUM ["(" qualident ")"] identdef ["=" expression]
 //                   {"," identdef ["=" expression]} END, after ENUM.
 // Written with the exported names (and their values): ENUM a, b = 5 END.
 void EnumerationType() {
-  if (writing) LIO::WriteString(out, "ENUM");
+  if (writing) LIO::WriteString(interfaceFile, "ENUM");
   if (Scan::sym == Scan::lparen) {
     Accept(" (");
     qualident();
@@ -142,7 +142,7 @@ void EnumerationType() {
     identdef(n);
     writing = saved && exported;
     if (writing) {
-      LIO::WriteString(out, first ? " " : ", ");
+      LIO::WriteString(interfaceFile, first ? " " : ", ");
       first = false;
       WriteDeclared(n);
     }
@@ -203,7 +203,7 @@ void type(bool declared) {
         if (Scan::sym == Scan::record) {
           if (writing) {
             WriteId(word);
-            LIO::WriteChar(out, ' ');
+            LIO::WriteChar(interfaceFile, ' ');
           }
           RecordType();
         } else {
@@ -219,7 +219,7 @@ void type(bool declared) {
       Accept(" ARRAY ");
       if (Scan::sym == Scan::lbrak) {
         SystemFlags(true);
-        if (writing && Scan::sym != Scan::of) LIO::WriteChar(out, ' ');
+        if (writing && Scan::sym != Scan::of) LIO::WriteChar(interfaceFile, ' ');
       }
       expression();
       while (Scan::sym == Scan::comma) {
@@ -234,16 +234,16 @@ void type(bool declared) {
       break;
     case Scan::pointer:
       Scan::NextSymbol();
-      if (writing) LIO::WriteString(out, "POINTER ");
+      if (writing) LIO::WriteString(interfaceFile, "POINTER ");
       if (Scan::sym == Scan::lbrak) {
         SystemFlags(true);
-        if (writing) LIO::WriteChar(out, ' ');
+        if (writing) LIO::WriteChar(interfaceFile, ' ');
       }
       if (Scan::sym == Scan::lbrace) {
         BraceFlags(true);
-        if (writing) LIO::WriteChar(out, ' ');
+        if (writing) LIO::WriteChar(interfaceFile, ' ');
       }
-      if (writing) LIO::WriteString(out, "TO ");
+      if (writing) LIO::WriteString(interfaceFile, "TO ");
       Chksym(Scan::to);
       type();
       break;
@@ -252,8 +252,8 @@ void type(bool declared) {
       Text marks{};
       ProcedureMarks(marks);
       if (writing && marks[0] != '\0') {
-        LIO::WriteString(out, marks.data());
-        LIO::WriteChar(out, ' ');
+        LIO::WriteString(interfaceFile, marks.data());
+        LIO::WriteChar(interfaceFile, ' ');
       }
       if (Scan::sym == Scan::lparen) {
         Accept('(');
@@ -338,7 +338,7 @@ void FieldListSequence() {
     }
     if (Scan::sym != Scan::semicolon) break;
     Accept(" ;");
-    if (writing) LIO::WriteLn(out);
+    if (writing) LIO::WriteLn(interfaceFile);
     if (Scan::sym != Scan::ident && Scan::sym != Scan::semicolon &&
         Scan::sym != Scan::end)
       break;
@@ -403,7 +403,7 @@ void FPSection() {
       }
       Scan::NextSymbol();
       if (mode && Scan::sym == Scan::ident) {
-        if (writing) LIO::WriteString(out, "OUT ");
+        if (writing) LIO::WriteString(interfaceFile, "OUT ");
         continue;
       }
       if (mode && writing) WriteId(name);
@@ -468,28 +468,28 @@ void FormalType() {
   while (Scan::sym == Scan::array) {
     Scan::NextSymbol();
     if (Scan::sym == Scan::lbrak) {
-      if (writing) LIO::WriteString(out, "ARRAY ");
+      if (writing) LIO::WriteString(interfaceFile, "ARRAY ");
       SystemFlags(true);
-      if (writing) LIO::WriteChar(out, ' ');
-      if (!StartsExpression(Scan::sym) && writing) LIO::WriteString(out, "OF ");
+      if (writing) LIO::WriteChar(interfaceFile, ' ');
+      if (!StartsExpression(Scan::sym) && writing) LIO::WriteString(interfaceFile, "OF ");
       if (StartsExpression(Scan::sym)) {
         expression();
         while (Scan::sym == Scan::comma) {
           Accept(',');
           expression();
         }
-        if (writing) LIO::WriteString(out, " OF ");
+        if (writing) LIO::WriteString(interfaceFile, " OF ");
       }
     } else if (StartsExpression(Scan::sym)) {
-      if (writing) LIO::WriteString(out, "ARRAY ");
+      if (writing) LIO::WriteString(interfaceFile, "ARRAY ");
       expression();
       while (Scan::sym == Scan::comma) {
         Accept(',');
         expression();
       }
-      if (writing) LIO::WriteString(out, " OF ");
+      if (writing) LIO::WriteString(interfaceFile, " OF ");
     } else if (writing) {
-      LIO::WriteString(out, "ARRAY OF ");
+      LIO::WriteString(interfaceFile, "ARRAY OF ");
     }
     Chksym(Scan::of);
   }

@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Scan::OpenSource(kSource.c_str());
     Scan::NextSymbol();
     std::int16_t res = 1;
-    LIO::Create(kInterface.c_str(), Tarnel::out, res);
+    LIO::Create(kInterface.c_str(), Tarnel::interfaceFile, res);
     Check(res == 0);
     Tarnel::ReadModule();
   } catch (const LexicalError& e) {
@@ -183,8 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Check(Tarnel::Nesting::Depth() == 0);
   Check(cut || Tarnel::level == 0);
-  bool created = Tarnel::out != nullptr;
-  if (created) Check(LIO::Close(Tarnel::out) == 0);
+  bool created = Tarnel::interfaceFile != nullptr;
+  if (created) Check(LIO::Close(Tarnel::interfaceFile) == 0);
   Check(Scan::CloseSource() == 0);  // a file of the disk reads without failing
   if (created) {
     const std::string text = ReadAll(kInterface);

@@ -194,7 +194,7 @@ void Prepare(char* text, std::size_t n) {
 // --- the name store -------------------------------------------------------
 
 char* detail::names = nullptr;
-Position detail::free = 1;
+Position detail::firstFree = 1;
 // The text of the identifier read last, from pending up to pendingEnd in
 // the source, is still to be written as the scratch entry (and nameEnd
 // still to be set after it) while pending is not nullptr. It is written
@@ -205,7 +205,7 @@ const unsigned char* detail::pendingEnd = nullptr;
 
 namespace {
 
-using detail::free;
+using detail::firstFree;
 using detail::names;
 using detail::pending;
 using detail::pendingEnd;
@@ -258,11 +258,11 @@ bool Grow() {
   return true;
 }
 
-// A store that can take a whole text at free, while it may grow.
+// A store that can take a whole text at firstFree, while it may grow.
 void FreeMoved() {
-  while (storeSize - 2 - free < kMaxTextLength && Grow()) {
+  while (storeSize - 2 - firstFree < kMaxTextLength && Grow()) {
   }
-  storeRoom = std::min(kMaxTextLength, storeSize - 2 - free);
+  storeRoom = std::min(kMaxTextLength, storeSize - 2 - firstFree);
 }
 
 // Moves the n characters at from to to. Texts of up to 16 characters, the
@@ -294,9 +294,9 @@ inline void MoveText(char* to, Cursor from, int n) {
 void WritePending() {
   if (pending == nullptr) return;
   auto n = static_cast<int>(pendingEnd - pending);
-  names[free] = static_cast<char>(n);
-  MoveText(names + free + 1, pending, n);
-  nameEnd = free + 1 + n;
+  names[firstFree] = static_cast<char>(n);
+  MoveText(names + firstFree + 1, pending, n);
+  nameEnd = firstFree + 1 + n;
   pending = nullptr;
 }
 
@@ -304,7 +304,7 @@ void Error(LexError error) {
   errorHandler(error);
 }
 
-// The scratch entry being written at free, a character at a time.
+// The scratch entry being written at firstFree, a character at a time.
 struct Text {
   int pos;    // position of its next character
   int len;    // characters stored
@@ -312,7 +312,7 @@ struct Text {
 };
 
 Text Begin() {
-  return {free + 1, 0, false};
+  return {firstFree + 1, 0, false};
 }
 
 // Stores c, which stands at `at` in the source; ch and cur show it there
@@ -351,7 +351,7 @@ void End(Text& t) {
       Error(LexError::storeFull);
     }
   }
-  names[free] = static_cast<char>(t.len);
+  names[firstFree] = static_cast<char>(t.len);
   nameEnd = t.pos;
 }
 
@@ -596,12 +596,12 @@ inline void EndAt(Cursor p) {
   PutRun(t, start, n);
   End(t);
   // A text cut short is looked up as it was stored.
-  Symbol word = Keyword(names + free + 1, Byte(names[free]));
+  Symbol word = Keyword(names + firstFree + 1, Byte(names[firstFree]));
   if (word != ident) {
     sym = word;
   } else {
     sym = ident;
-    namePos = free;
+    namePos = firstFree;
   }
   EndAt(start + n);
 }
@@ -626,7 +626,7 @@ inline void Identifier(Cursor p) {
     }
   }
   sym = ident;
-  namePos = free;
+  namePos = firstFree;
 }
 
 constexpr unsigned kZero = '0';
@@ -755,14 +755,14 @@ inline void Decimal(std::uint32_t u, Cursor p) {
   Cursor run = ++p;
   while (*p != delimiter && !kStringStop[*p]) ++p;
   auto n = static_cast<int>(p - run);
-  Text t{free + 1 + n, n, false};
+  Text t{firstFree + 1 + n, n, false};
   if (*p == delimiter && n <= storeRoom) {
     // On one line, and the store takes it whole: the usual string. A
     // character constant writes only its own character over the text
     // before it, which must stand there first.
     if (n == 1) WritePending();
     pending = nullptr;
-    MoveText(names + free + 1, run, n);
+    MoveText(names + firstFree + 1, run, n);
     EndAt(p + 1);
   } else {
     WritePending();
@@ -789,16 +789,16 @@ inline void Decimal(std::uint32_t u, Cursor p) {
   if (t.len == 1) {
     // A character constant, written back in hexadecimal like 41X; the
     // entry's text stays where it is, and nameEnd too.
-    names[free] = 1;
+    names[firstFree] = 1;
     sym = number;
     numKind = kByteChar;
-    intVal = static_cast<std::int16_t>(Byte(names[free + 1]));
+    intVal = static_cast<std::int16_t>(Byte(names[firstFree + 1]));
     longVal = intVal;
     radix = 16;
   } else {
     End(t);
     sym = string;
-    namePos = free;
+    namePos = firstFree;
   }
 }
 
@@ -880,7 +880,7 @@ void Start() {
   commentLine = 0;
   cur = kNoText.data() + 1;
   emptyLineEnd = nullptr;
-  free = 1;
+  firstFree = 1;
   nameEnd = 1;
   // All of it, so that a store set up again after a run is the same as a new one.
   names = firstNames;
@@ -891,7 +891,7 @@ void Start() {
     Text t = Begin();
     PutRun(t, reinterpret_cast<Cursor>(w.text.data()), static_cast<int>(w.text.size()));
     End(t);
-    free = nameEnd;
+    firstFree = nameEnd;
   }
   FreeMoved();
   sym = eof;
@@ -1144,7 +1144,7 @@ std::string_view detail::StoredName(Position position) {
 
 void KeepName() {
   WritePending();
-  free = nameEnd;
+  firstFree = nameEnd;
   FreeMoved();
 }
 

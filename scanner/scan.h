@@ -239,7 +239,7 @@ extern ErrorHandler errorHandler;
 void Init();
 // Back to the state right after start-up, for fuzzers and tests that read
 // many sources in one process: the open source is closed, the attributes
-// are 0, the name store holds the keywords alone (free 177) and sym is eof.
+// are 0, the name store holds the keywords alone (firstFree 177) and sym is eof.
 // The installed errorHandler stays.
 void Reset();
 void OpenSource(const char* name);
@@ -295,7 +295,7 @@ void Rewind(const Mark& mark);
 // The scanner's own state that NameIs reads; nothing else uses it.
 namespace detail {
 extern char* names;
-extern Position free;
+extern Position firstFree;
 // The identifier read last, while its text is still in the source and not
 // yet in the store: the characters from pending up to pendingEnd.
 extern const unsigned char* pending;
@@ -305,7 +305,7 @@ std::string_view StoredName(Position position);
 }  // namespace detail
 
 inline bool NameIs(Position position, std::string_view text) {
-  if (position != detail::free || detail::pending == nullptr) {
+  if (position != detail::firstFree || detail::pending == nullptr) {
     return detail::StoredNameIs(position, text);
   }
   return static_cast<std::size_t>(detail::pendingEnd - detail::pending) == text.size() &&
@@ -313,7 +313,7 @@ inline bool NameIs(Position position, std::string_view text) {
 }
 
 inline std::string_view NameText(Position position) {
-  if (position != detail::free || detail::pending == nullptr) {
+  if (position != detail::firstFree || detail::pending == nullptr) {
     return detail::StoredName(position);
   }
   return {reinterpret_cast<const char*>(detail::pending),
