@@ -19,6 +19,7 @@
 #include <numeric>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/dos.h"
@@ -141,27 +142,40 @@ enum class Kind : std::uint8_t {
 constexpr std::array<std::string_view, 7> kKindWords = {
     "constant", "type", "variable", "procedure", "operator", "field", "method"};
 
-// An exported name with its anchor on its module's page.
+// An exported name and its anchor (in ids) on its module's page.
 struct Entry {
-  std::string_view name;  // as declared
-  std::string id;         // the anchor
-  std::uint32_t shown =
-      0;  // the length of the id's part that is shown: Node, NodeDesc.key
-  Kind kind = Kind::constant;
+  std::uint32_t at = 0;
+  std::uint32_t size = 0;
+  std::uint32_t shown = 0;  // the anchor's part that is shown: Node, NodeDesc.key
   std::uint32_t page = 0;
-  std::string_view Shown() const { return std::string_view(id).substr(0, shown); }
+  Kind kind = Kind::constant;
+  bool linked = false;  // a name of the module that M.name may link to
 };
 
+// A module's page, laid out, its links to other modules still marks (Mark).
 struct Page {
-  const Module* module = nullptr;
   std::string file;  // Name.html
-  // Its names that another page may link to as M.name, and its types;
-  // sorted.
-  std::vector<std::string_view> exported;
-  std::vector<std::string_view> types;
-  std::size_t first = 0;  // its entries: [first, end)
-  std::size_t end = 0;
+  std::string module;
+  std::string summary;  // the first sentence of its doc comment
+  bool report = false;
+  std::string html;
 };
+
+// What AddPage has laid out since the last WritePages.
+std::vector<Page> pages;
+std::vector<Entry> entries;
+std::string ids;  // the entries' anchors, one after the other
+std::unordered_set<std::string> taken = {"index"};  // the pages' names but .html
+// While a page is laid out: the names its entries declare, and its types.
+std::vector<std::string_view> declared;
+std::vector<std::string_view> types;
+
+std::string_view Id(const Entry& e) {
+  return std::string_view(ids).substr(e.at, e.size);
+}
+std::string_view Shown(const Entry& e) {
+  return std::string_view(ids).substr(e.at, e.shown);
+}
 
 // The sections in the order of the page: procedures last.
 constexpr std::array<std::pair<Section, std::string_view>, 4> kSections = {
@@ -192,12 +206,66 @@ std::size_t NameCount(const Declaration& d) {
       d.names.begin(), d.names.end(), [](const std::string& n) { return !n.empty(); }));
 }
 
-bool Less(std::string_view a, std::string_view b) {
-  return a < b;
+// The entries of d's names, and of its members' after them: each anchor
+// its name, after the anchor of the declaration around it (the owner) or,
+// for a procedure bound to a type that is not exported, its receiver.
+void List(const Declaration& d, std::uint32_t owner, std::uint32_t ownerSize,
+          bool member) {
+  const Kind kind = KindOf(d, member);
+  std::uint32_t inner = 0;
+  std::uint32_t innerSize = 0;
+  for (const std::string& name : d.names) {
+    if (name.empty()) continue;
+    Entry e;
+    e.at = static_cast<std::uint32_t>(ids.size());
+    e.page = static_cast<std::uint32_t>(pages.size());
+    e.kind = kind;
+    e.linked = !member && kind != Kind::method && kind != Kind::operation;
+    if (member) {
+      ids.append(ids, owner, ownerSize);
+      ids += '.';
+    } else if (kind == Kind::method) {
+      ids += d.receiver;
+      ids += '.';
+    }
+    for (char c : name) ids += c == ' ' || c == '\t' ? '_' : c;  // no blank in an anchor
+    e.size = e.shown = static_cast<std::uint32_t>(ids.size()) - e.at;
+    if (innerSize == 0) {
+      inner = e.at;
+      innerSize = e.size;
+    }
+    entries.push_back(e);
+    declared.push_back(name);
+    if (kind == Kind::type) types.push_back(name);
+  }
+  for (const Item& it : d.items) {
+    for (const Declaration& m : it.members) List(m, inner, innerSize, true);
+  }
 }
 
-bool Contains(const std::vector<std::string_view>& sorted, std::string_view name) {
-  return std::binary_search(sorted.begin(), sorted.end(), name, Less);
+// The second and later entries of [first, end) with the same anchor get
+// -2, -3, ... after it.
+void OneEach(std::size_t first, std::size_t end) {
+  std::vector<std::size_t> order(end - first);
+  std::iota(order.begin(), order.end(), first);
+  std::stable_sort(order.begin(), order.end(), [](std::size_t a, std::size_t b) {
+    return Id(entries[a]) < Id(entries[b]);
+  });
+  for (std::size_t i = 1, k = 2; i < order.size(); ++i) {
+    Entry& e = entries[order[i]];
+    if (Id(e) != Id(entries[order[i - 1]])) {
+      k = 2;
+      continue;
+    }
+    // Anchors of the same name stand side by side in order: the one
+    // before this one is its first.
+    const auto at = static_cast<std::uint32_t>(ids.size());
+    ids.append(ids, e.at, e.size);
+    ids += '-';
+    ids += std::to_string(k++);
+    e.at = at;
+    e.size = static_cast<std::uint32_t>(ids.size()) - at;
+  }
 }
 
 // The part of a module's name that its page's file name is made of.
@@ -207,119 +275,11 @@ std::string Stem(std::string_view module) {
   return stem.empty() ? "_" : stem;
 }
 
-class Run {
- public:
-  explicit Run(std::span<const Module> modules) {
-    std::unordered_set<std::string> taken = {"index"};
-    for (const Module& m : modules) {
-      Page p;
-      p.module = &m;
-      std::string stem = Stem(m.name);
-      std::string file = stem;
-      for (int k = 2; taken.contains(file); ++k) file = stem + "-" + std::to_string(k);
-      taken.insert(file);
-      p.file = file + ".html";
-      pages_.push_back(std::move(p));
-    }
-    for (std::uint32_t i = 0; i < pages_.size(); ++i) {
-      List(i);
-      byName_.emplace_back(pages_[i].module->name, i);
-    }
-    std::stable_sort(byName_.begin(), byName_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-  }
-
-  const std::vector<Page>& pages() const { return pages_; }
-  const std::vector<Entry>& entries() const { return entries_; }
-
-  // The page of the module named name (the first of the run), or nullptr.
-  const Page* Find(std::string_view name) const {
-    auto it =
-        std::lower_bound(byName_.begin(), byName_.end(), name,
-                         [](const auto& e, std::string_view n) { return e.first < n; });
-    return it != byName_.end() && it->first == name ? &pages_[it->second] : nullptr;
-  }
-
- private:
-  // The entries of a page in the order it shows them, each anchor once.
-  void List(std::uint32_t page) {
-    Page& p = pages_[page];
-    p.first = entries_.size();
-    for (const auto& [section, word] : kSections) {
-      for (const Declaration& d : p.module->declarations) {
-        if (InSection(d, section)) ListDeclaration(d, {}, false, page);
-      }
-    }
-    p.end = entries_.size();
-    OneEach(p.first, p.end);
-    for (std::size_t i = p.first; i < p.end; ++i) {
-      const Entry& e = entries_[i];
-      if (e.Shown() != e.name) continue;  // a member or a bound procedure
-      if (e.kind != Kind::operation && e.kind != Kind::method)
-        p.exported.push_back(e.name);
-      if (e.kind == Kind::type) p.types.push_back(e.name);
-    }
-    for (auto* names : {&p.exported, &p.types}) {
-      std::sort(names->begin(), names->end());
-      names->erase(std::unique(names->begin(), names->end()), names->end());
-    }
-  }
-
-  void ListDeclaration(const Declaration& d, std::string_view prefix, bool member,
-                       std::uint32_t page) {
-    const Kind kind = KindOf(d, member);
-    std::string_view owner = prefix.empty() && kind == Kind::method ? d.receiver : prefix;
-    std::string inner;
-    for (const std::string& name : d.names) {
-      if (name.empty()) continue;
-      Entry e;
-      e.name = name;
-      e.id = owner.empty() ? name : std::string(owner) + "." + name;
-      // No blank in an anchor (an operator's symbol is a string).
-      std::replace_if(
-          e.id.begin(), e.id.end(), [](char c) { return c == ' ' || c == '\t'; }, '_');
-      e.shown = static_cast<std::uint32_t>(e.id.size());
-      e.kind = kind;
-      e.page = page;
-      if (inner.empty()) inner = e.id;
-      entries_.push_back(std::move(e));
-    }
-    for (const Item& it : d.items) {
-      for (const Declaration& m : it.members) ListDeclaration(m, inner, true, page);
-    }
-  }
-
-  // The second and later entries of [first, end) with the same anchor get
-  // -2, -3, ... after it.
-  void OneEach(std::size_t first, std::size_t end) {
-    order_.resize(end - first);
-    std::iota(order_.begin(), order_.end(), first);
-    std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
-      return entries_[a].id < entries_[b].id;
-    });
-    for (std::size_t i = 1, k = 2; i < order_.size(); ++i) {
-      if (entries_[order_[i]].id.compare(0, std::string::npos,
-                                         entries_[order_[i - 1]].id.data(),
-                                         entries_[order_[i - 1]].shown) == 0 &&
-          entries_[order_[i]].Shown() == entries_[order_[i - 1]].Shown()) {
-        entries_[order_[i]].id += "-" + std::to_string(k++);
-      } else {
-        k = 2;
-      }
-    }
-  }
-
-  std::vector<Page> pages_;
-  std::vector<Entry> entries_;
-  std::vector<std::pair<std::string_view, std::uint32_t>> byName_;
-  std::vector<std::size_t> order_;
-};
-
 // --- the pages -------------------------------------------------------------------
 
 constexpr std::string_view kStyle =
-    R"(:root{color-scheme:light dark;--fg:#1d1f21;--bg:#fff;--dim:#5f6368;--a:#0b57d0;--doc:#2e6b36;--rule:#d8dadc;--hit:#fff2b3;--bad:#b3261e;--badbg:#fdeceb}
-@media (prefers-color-scheme:dark){:root{--fg:#e3e3e3;--bg:#17191c;--dim:#a8abaf;--a:#8ab4f8;--doc:#93c99c;--rule:#3c4043;--hit:#4a4220;--bad:#f2b8b5;--badbg:#3a1f1d}}
+    R"(:root{color-scheme:light dark;--fg:#1d1f21;--bg:#fff;--a:#0b57d0;--doc:#2e6b36;--rule:#d8dadc;--hit:#fff2b3;--bad:#b3261e;--badbg:#fdeceb}
+@media (prefers-color-scheme:dark){:root{--fg:#e3e3e3;--bg:#17191c;--a:#8ab4f8;--doc:#93c99c;--rule:#3c4043;--hit:#4a4220;--bad:#f2b8b5;--badbg:#3a1f1d}}
 *{box-sizing:border-box}
 html{background:var(--bg);color:var(--fg)}
 body{margin:0 auto;max-width:72rem;padding:.75rem 1rem 2rem;font:16px/1.5 system-ui,sans-serif}
@@ -332,7 +292,8 @@ h2{font-size:1.2em;margin:1em 0 .25em}
 .l,.doc,pre{white-space:pre-wrap;overflow-wrap:anywhere;margin:0;font:inherit}
 .l{padding-left:4ch;text-indent:-4ch}
 .s,.end,.imp{margin-top:1.5em}
-.c>.d,.m{padding-left:2ch}
+.c>.d{margin-left:2ch}
+.m{padding-left:2ch}
 .d+.dd{margin-top:1.5em}
 .doc{color:var(--doc)}
 dfn{font-style:normal;font-weight:bold;scroll-margin-top:2em}
@@ -349,7 +310,7 @@ input{font:inherit;width:100%;max-width:24rem;padding:.3em .5em;margin:.5em 0}
 table{border-collapse:collapse;width:100%}
 th,td{text-align:left;vertical-align:top;padding:.15em .75em .15em 0;overflow-wrap:anywhere;border-bottom:1px solid var(--rule)}
 td:nth-child(2){white-space:nowrap}
-td:first-child{font-family:ui-monospace,"DejaVu Sans Mono",Menlo,Consolas,monospace;font-size:14px}
+td:first-child{font:14px ui-monospace,"DejaVu Sans Mono",Menlo,Consolas,monospace}
 @media print{nav,input,.letters{display:none}html,body{background:#fff;color:#000}body{max-width:none;padding:0}a{color:inherit;text-decoration:none}.doc{color:#333}.d,tr{break-inside:avoid}.report{background:none}}
 )";
 
@@ -363,15 +324,40 @@ void Head(std::string& out, std::string_view title) {
   out += "</style>\n</head>\n<body>\n";
 }
 
+// A link to a page of another module, to its top or to one of its names,
+// stands as a mark until the run is complete: 01X, the module, 02X, the
+// name or nothing, 03X, the text shown (HTML), 04X. No text holds these
+// characters: AppendText replaces them.
+void Mark(std::string& out, std::string_view module, std::string_view name,
+          std::string_view qualifier) {
+  out += '\x01';
+  out += module;
+  out += '\x02';
+  out += name;
+  out += '\x03';
+  if (!qualifier.empty()) {
+    AppendText(out, qualifier);
+    out += '.';
+  }
+  AppendText(out, name.empty() ? module : name);
+  out += '\x04';
+}
+
 class PageWriter;
 
 // Writes the tokens of a declaration (Format) as HTML: its names with
 // their anchors, and links.
 class HtmlWriter : public Interface::Writer {
  public:
-  HtmlWriter(PageWriter& page, std::string& out, std::span<const Entry> names,
+  // The names it declares are count from the page's first'th entry on.
+  HtmlWriter(PageWriter& page, std::string& out, std::size_t first, std::size_t count,
              const Declaration& d)
-      : page_(page), out_(out), names_(names), procedure_(d.procedure) {}
+      : page_(page),
+        out_(out),
+        entries_(entries.data() + (entries.size() - declared.size()) + first),
+        names_(declared.data() + first),
+        count_(count),
+        procedure_(d.procedure) {}
   ~HtmlWriter() override { Settle(false); }
   HtmlWriter(const HtmlWriter&) = delete;
   HtmlWriter& operator=(const HtmlWriter&) = delete;
@@ -387,31 +373,31 @@ class HtmlWriter : public Interface::Writer {
 
  private:
   bool Declares(std::string_view text) const {
-    return declaring_ && depth_ == 0 && next_ < names_.size() &&
-           names_[next_].name == text;
+    return declaring_ && depth_ == 0 && next_ < count_ && names_[next_] == text;
   }
   void Anchor(std::string_view text);
-  // Writes the held name, a link to its type unless it was declared.
-  void Settle(bool declared);
+  // Writes the held name, a link to its type unless it names what is
+  // declared.
+  void Settle(bool named);
 
   PageWriter& page_;
   std::string& out_;
-  std::span<const Entry> names_;
+  const Entry* entries_;
+  const std::string_view* names_;
+  std::size_t count_;
   std::size_t next_ = 0;
   bool procedure_;
   bool declaring_ = true;
   int depth_ = 0;
-  std::string held_;  // a name that may be a type, and what followed it
-  std::size_t heldLength_ = 0;
+  // A name that may be a type, and the blanks and marks after it.
+  std::string_view held_;
+  std::string after_;
 };
 
+// Lays out the page of a module.
 class PageWriter {
  public:
-  PageWriter(const Run& run, const Page& page, std::string& out)
-      : run_(run), page_(page), m_(*page.module), out_(out) {
-    for (const Interface::Import& im : m_.imports)
-      imports_.emplace_back(im.alias, run.Find(im.module));
-  }
+  PageWriter(const Module& m, std::string& out) : m_(m), out_(out) {}
 
   void Write() {
     Head(out_, m_.name);
@@ -421,7 +407,6 @@ class PageWriter {
     out_ += ";</h1>\n";
     Doc(m_.doc);
     Imports();
-    next_ = page_.first;
     for (const auto& [section, word] : kSections) WriteSection(section, word);
     Report();
     out_ += "<div class=\"l end\">END ";
@@ -429,31 +414,17 @@ class PageWriter {
     out_ += ".</div>\n</main>\n</body>\n</html>\n";
   }
 
-  // name is declared here as a type.
-  bool IsType(std::string_view name) const { return Contains(page_.types, name); }
-
-  // Links qualifier.name to its declaration when qualifier is an import of
-  // a module of the run that exports name; else plain.
+  // qualifier.name, a link when qualifier is an import.
   void Qualified(std::string_view name, std::string_view qualifier) {
-    const Page* target = nullptr;
-    for (const auto& [alias, page] : imports_) {
-      if (alias == qualifier) {
-        target = page;
-        break;
+    for (const Interface::Import& im : m_.imports) {
+      if (im.alias == qualifier) {
+        Mark(out_, im.module, name, qualifier);
+        return;
       }
-    }
-    const bool linked = target != nullptr && Contains(target->exported, name);
-    if (linked) {
-      out_ += "<a href=\"";
-      AppendFragment(out_, target->file);
-      out_ += '#';
-      AppendFragment(out_, name);
-      out_ += "\">";
     }
     AppendText(out_, qualifier);
     out_ += '.';
     AppendText(out_, name);
-    if (linked) out_ += "</a>";
   }
 
  private:
@@ -464,7 +435,7 @@ class PageWriter {
     out_ += "</div>\n";
   }
 
-  // IMPORT as DocText writes it, each module of the run a link.
+  // IMPORT as DocText writes it, each module a link.
   void Imports() {
     if (m_.imports.empty()) return;
     out_ += "<div class=\"l imp\">IMPORT ";
@@ -476,14 +447,7 @@ class PageWriter {
         AppendText(out_, im.alias);
         out_ += " := ";
       }
-      const Page* target = imports_[i].second;
-      if (target != nullptr) {
-        out_ += "<a href=\"";
-        AppendFragment(out_, target->file);
-        out_ += "\">";
-      }
-      AppendText(out_, im.module);
-      if (target != nullptr) out_ += "</a>";
+      Mark(out_, im.module, {}, {});
     }
     out_ += ";</div>\n";
   }
@@ -492,9 +456,12 @@ class PageWriter {
     bool any = false;
     for (const Declaration& d : m_.declarations) {
       if (!InSection(d, section)) continue;
-      if (!any && word.empty()) out_ += "<section class=\"s\">\n";
-      if (!any && !word.empty())
-        out_ += "<section class=\"s c\">\n<h2>" + std::string(word) + "</h2>\n";
+      if (!any) {
+        out_ +=
+            word.empty() ? "<section class=\"s\">\n" : "<section class=\"s c\">\n<h2>";
+        out_ += word;
+        if (!word.empty()) out_ += "</h2>\n";
+      }
       any = true;
       WriteDeclaration(d, section == Section::procedures ? 0 : 2);
     }
@@ -502,30 +469,34 @@ class PageWriter {
   }
 
   // A declaration as DocText writes it, in a block: its doc comment, its
-  // lines, and its members in blocks of their own. indent is DocText's, for
-  // the same line breaks; the stylesheet indents the blocks.
+  // lines, and its members in blocks of their own; a declaration of one
+  // line is one block. indent is DocText's, for the same line breaks; the
+  // stylesheet indents the blocks.
   void WriteDeclaration(const Declaration& d, int indent) {
-    const std::span<const Entry> names(run_.entries().data() + next_, NameCount(d));
-    next_ += names.size();
+    const std::size_t first = next_;
+    const std::size_t count = NameCount(d);
+    next_ += count;
+    const std::span<const Item> items(d.items);
+    const bool block =
+        std::any_of(items.begin(), items.end(), [](const Item& it) { return it.block; });
+    if (d.doc.empty() && !block) {
+      out_ += "<div class=\"d l\">";
+      Line(d, items, first, count, indent);
+      out_ += "</div>\n";
+      return;
+    }
     out_ += d.doc.empty() ? "<div class=\"d\">\n" : "<div class=\"d dd\">\n";
     Doc(d.doc);
-    const std::span<const Item> items(d.items);
     std::size_t from = 0;
     for (std::size_t i = 0; i <= items.size(); ++i) {
       if (i < items.size() && !items[i].block) continue;
-      const bool last = i == items.size();
       // A declaration that a report cut inside a block ends with it.
       if (i > from || from == 0) {
         out_ += "<div class=\"l\">";
-        {
-          HtmlWriter w(*this, out_, from == 0 ? names : std::span<const Entry>(), d);
-          Interface::Format(items.subspan(from, i - from), w, indent, indent, kWidth);
-          if (from == 0) w.Rest();
-        }
-        if (last) End(d);
+        Line(d, items.subspan(from, i - from), first, from == 0 ? count : 0, indent);
         out_ += "</div>\n";
       }
-      if (last) break;
+      if (i == items.size()) break;
       out_ += "<div class=\"m\">\n";
       for (const Declaration& m : items[i].members) WriteDeclaration(m, indent + 2);
       out_ += "</div>\n";
@@ -534,15 +505,23 @@ class PageWriter {
     out_ += "</div>\n";
   }
 
-  // What DocText writes after a declaration's tokens.
-  void End(const Declaration& d) {
+  // The tokens of items, d's last ones when they end it; the first ones
+  // declare count names.
+  void Line(const Declaration& d, std::span<const Item> items, std::size_t first,
+            std::size_t count, int indent) {
+    {
+      HtmlWriter w(*this, out_, first, count, d);
+      Interface::Format(items, w, indent, indent, kWidth);
+      w.Rest();
+    }
+    if (items.empty() || items.data() + items.size() != d.items.data() + d.items.size())
+      return;
     if (d.section == Section::constants && !d.procedure) {
       out_ += " = ";
       AppendText(out_, d.value);
       out_ += ';';
-    } else if (d.items.empty() ||
-               d.items.back().token.kind != Interface::Token::Kind::symbol ||
-               d.items.back().token.text != ";") {
+    } else if (items.back().token.kind != Interface::Token::Kind::symbol ||
+               items.back().token.text != ";") {
       out_ += ';';
     }
   }
@@ -560,17 +539,14 @@ class PageWriter {
 
   static constexpr int kWidth = 100;
 
-  const Run& run_;
-  const Page& page_;
   const Module& m_;
   std::string& out_;
-  std::vector<std::pair<std::string_view, const Page*>> imports_;
-  std::size_t next_ = 0;  // the entry of the next declared name
+  std::size_t next_ = 0;  // the next declared name, in declared
 };
 
 void HtmlWriter::Anchor(std::string_view text) {
   out_ += "<dfn id=\"";
-  AppendText(out_, names_[next_].id);
+  AppendText(out_, Id(entries_[next_]));
   out_ += "\">";
   AppendText(out_, text);
   out_ += "</dfn>";
@@ -578,25 +554,25 @@ void HtmlWriter::Anchor(std::string_view text) {
   if (procedure_) declaring_ = false;
 }
 
-void HtmlWriter::Settle(bool declared) {
+void HtmlWriter::Settle(bool named) {
   if (held_.empty()) return;
-  std::string_view name(held_.data(), heldLength_);
-  if (!declared) {
+  if (!named) {
     out_ += "<a href=\"#";
-    AppendFragment(out_, name);
+    AppendFragment(out_, held_);
     out_ += "\">";
   }
-  AppendText(out_, name);
-  if (!declared) out_ += "</a>";
-  out_.append(held_, heldLength_);
-  held_.clear();
+  AppendText(out_, held_);
+  if (!named) out_ += "</a>";
+  out_ += after_;
+  held_ = {};
+  after_.clear();
 }
 
 void HtmlWriter::Text(std::string_view text) {
   if (!held_.empty()) {
     // Blanks and marks between a name and what tells whether it is declared.
     if (text == " " || text == "-" || text == "*" || text == "!") {
-      AppendText(held_, text);
+      AppendText(after_, text);
       return;
     }
     Settle(text == "," || text == ":");
@@ -617,9 +593,9 @@ void HtmlWriter::Name(std::string_view name, std::string_view qualifier) {
     page_.Qualified(name, qualifier);
   } else if (Declares(name)) {
     Anchor(name);
-  } else if (page_.IsType(name)) {
-    held_ = name;
-    heldLength_ = name.size();
+  } else if (std::binary_search(types.begin(), types.end(), name)) {
+    // Its text lives in the declaration's, which outlives this writer.
+    held_ = *std::lower_bound(types.begin(), types.end(), name);
   } else {
     AppendText(out_, name);
   }
@@ -627,29 +603,14 @@ void HtmlWriter::Name(std::string_view name, std::string_view qualifier) {
 
 void HtmlWriter::Rest() {
   Settle(false);
-  for (; next_ < names_.size(); ++next_) {
+  for (; next_ < count_; ++next_) {
     out_ += "<span id=\"";
-    AppendText(out_, names_[next_].id);
+    AppendText(out_, Id(entries_[next_]));
     out_ += "\"></span>";
   }
 }
 
-// --- the index ---------------------------------------------------------------------
-
-int CompareFolded(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
-    if (fold(a[i]) != fold(b[i])) return fold(a[i]) < fold(b[i]) ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
-
-// A to Z regardless of case, then by case.
-bool Alphabetical(std::string_view a, std::string_view b) {
-  const int c = CompareFolded(a, b);
-  return c != 0 ? c < 0 : a < b;
-}
+// --- the run ---------------------------------------------------------------------
 
 // The first sentence of a doc comment: its text without the brackets,
 // blanks and line ends as one blank, up to the first ".", "!" or "?" that
@@ -662,8 +623,7 @@ std::string FirstSentence(std::string_view doc) {
   constexpr std::size_t kLongest = 240;
   for (std::size_t i = 0; i < doc.size(); ++i) {
     const char c = doc[i];
-    const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
-    if (blank) {
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
       if (!s.empty() && s.back() != ' ') s += ' ';
       continue;
     }
@@ -671,14 +631,87 @@ std::string FirstSentence(std::string_view doc) {
     const bool ends = i + 1 == doc.size() || doc[i + 1] == ' ' || doc[i + 1] == '\n';
     if ((c == '.' || c == '!' || c == '?') && ends) break;
     if (s.size() > kLongest) {
-      std::size_t cut = s.rfind(' ');
+      const std::size_t cut = s.rfind(' ');
       s.resize(cut == std::string::npos || cut == 0 ? kLongest : cut);
-      s += "…";
+      s += "\u2026";
       break;
     }
   }
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
+}
+
+// The modules of the run by name, the first of a name first; and the
+// names each one exports (page, name).
+struct Links {
+  std::vector<std::pair<std::string_view, std::uint32_t>> modules;
+  std::vector<std::pair<std::uint32_t, std::string_view>> exported;
+
+  Links() {
+    for (std::uint32_t i = 0; i < pages.size(); ++i)
+      modules.emplace_back(pages[i].module, i);
+    std::stable_sort(modules.begin(), modules.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const Entry& e : entries) {
+      if (e.linked && e.size == e.shown) exported.emplace_back(e.page, Id(e));
+    }
+    std::sort(exported.begin(), exported.end());
+  }
+
+  const Page* Find(std::string_view module) const {
+    auto it = std::lower_bound(
+        modules.begin(), modules.end(), module,
+        [](const auto& m, std::string_view name) { return m.first < name; });
+    return it != modules.end() && it->first == module ? &pages[it->second] : nullptr;
+  }
+
+  bool Exports(const Page& p, std::string_view name) const {
+    const std::pair<std::uint32_t, std::string_view> key(
+        static_cast<std::uint32_t>(&p - pages.data()), name);
+    return std::binary_search(exported.begin(), exported.end(), key);
+  }
+
+  // The page's text with its marks made links, or the text they show
+  // when the run has no such module or name.
+  void Settle(std::string_view html, std::string& out) const {
+    std::size_t from = 0;
+    for (std::size_t mark = html.find('\x01'); mark != std::string_view::npos;
+         mark = html.find('\x01', from)) {
+      out.append(html.substr(from, mark - from));
+      const std::size_t name = html.find('\x02', mark);
+      const std::size_t shown = html.find('\x03', name);
+      const std::size_t end = html.find('\x04', shown);
+      const std::string_view module = html.substr(mark + 1, name - mark - 1);
+      const std::string_view n = html.substr(name + 1, shown - name - 1);
+      const Page* target = Find(module);
+      const bool linked = target != nullptr && (n.empty() || Exports(*target, n));
+      if (linked) {
+        out += "<a href=\"";
+        AppendFragment(out, target->file);
+        if (!n.empty()) {
+          out += '#';
+          AppendFragment(out, n);
+        }
+        out += "\">";
+      }
+      out.append(html.substr(shown + 1, end - shown - 1));
+      if (linked) out += "</a>";
+      from = end + 1;
+    }
+    out.append(html.substr(from));
+  }
+};
+
+// --- the index -------------------------------------------------------------------
+
+// A to Z regardless of case, then by case.
+bool Alphabetical(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (fold(a[i]) != fold(b[i])) return fold(a[i]) < fold(b[i]);
+  }
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
 constexpr std::string_view kFilterScript = R"(<script>
@@ -696,19 +729,20 @@ constexpr std::string_view kFilterScript = R"(<script>
 </script>
 )";
 
-void WriteModuleList(const Run& run, std::string& out) {
-  std::vector<const Page*> pages;
-  for (const Page& p : run.pages()) pages.push_back(&p);
-  std::stable_sort(pages.begin(), pages.end(), [](const Page* a, const Page* b) {
-    return Alphabetical(a->module->name, b->module->name);
+// The modules A to Z, each with the first sentence of its doc comment,
+// and a letter for each first letter to jump to its modules.
+void WriteModuleList(std::string& out) {
+  std::vector<const Page*> order;
+  order.reserve(pages.size());
+  for (const Page& p : pages) order.push_back(&p);
+  std::stable_sort(order.begin(), order.end(), [](const Page* a, const Page* b) {
+    return Alphabetical(a->module, b->module);
   });
-  // A letter for each first letter, to jump to its modules.
   std::string letters;
   std::string list;
   char letter = 0;
-  for (const Page* p : pages) {
-    const Module& m = *p->module;
-    char first = m.name.empty() ? '_' : m.name[0];
+  for (const Page* p : order) {
+    char first = p->module[0];
     if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
     list += "<div";
     if (first != letter && IsLetterOrDigit(first)) {
@@ -725,30 +759,32 @@ void WriteModuleList(const Run& run, std::string& out) {
     list += "><dt><a href=\"";
     AppendFragment(list, p->file);
     list += "\">";
-    AppendText(list, m.name);
+    AppendText(list, p->module);
     list += "</a></dt><dd>";
-    if (!m.report.empty()) list += "<span class=\"bad\">Syntax report.</span> ";
-    AppendText(list, FirstSentence(m.doc));
+    if (p->report) list += "<span class=\"bad\">Syntax report.</span> ";
+    AppendText(list, p->summary);
     list += "</dd></div>\n";
   }
   if (!letters.empty()) out += "<nav class=\"letters\">" + letters + "</nav>\n";
   out +=
       "<input type=\"search\" id=\"filter\" placeholder=\"Filter modules and names\" "
       "aria-label=\"Filter modules and names\" hidden>\n";
-  out += pages.empty() ? "<p>No modules.</p>\n"
-                       : "<dl class=\"mods\" id=\"modules\">\n" + list + "</dl>\n";
+  if (order.empty()) {
+    out += "<p>No modules.</p>\n";
+  } else {
+    out += "<dl class=\"mods\" id=\"modules\">\n" + list + "</dl>\n";
+  }
 }
 
-void WriteNameList(const Run& run, std::string& out) {
-  const std::vector<Entry>& entries = run.entries();
-  const std::vector<Page>& pages = run.pages();
+// Every exported name A to Z, with its kind and module.
+void WriteNameList(std::string& out) {
   std::vector<std::uint32_t> order(entries.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+  std::stable_sort(order.begin(), order.end(), [](std::uint32_t a, std::uint32_t b) {
     const Entry& x = entries[a];
     const Entry& y = entries[b];
-    if (x.Shown() != y.Shown()) return Alphabetical(x.Shown(), y.Shown());
-    return Alphabetical(pages[x.page].module->name, pages[y.page].module->name);
+    if (Shown(x) != Shown(y)) return Alphabetical(Shown(x), Shown(y));
+    return Alphabetical(pages[x.page].module, pages[y.page].module);
   });
   out +=
       "<h2>Exported names</h2>\n<table "
@@ -760,23 +796,23 @@ void WriteNameList(const Run& run, std::string& out) {
     out += "<tr><td><a href=\"";
     AppendFragment(out, p.file);
     out += '#';
-    AppendFragment(out, e.id);
+    AppendFragment(out, Id(e));
     out += "\">";
-    AppendText(out, e.Shown());
+    AppendText(out, Shown(e));
     out += "</a><td>";
     out += kKindWords[static_cast<std::size_t>(e.kind)];
     out += "<td>";
-    AppendText(out, p.module->name);
+    AppendText(out, p.module);
     out += '\n';
   }
   out += "</tbody>\n</table>\n";
 }
 
-void WriteIndex(const Run& run, std::string& out) {
+void WriteIndex(std::string& out) {
   Head(out, "Modules");
   out += "<main>\n<h1>Modules</h1>\n";
-  WriteModuleList(run, out);
-  WriteNameList(run, out);
+  WriteModuleList(out);
+  WriteNameList(out);
   out += "</main>\n";
   out += kFilterScript;
   out += "</body>\n</html>\n";
@@ -792,8 +828,9 @@ void WriteWhole(const std::string& name, const std::string& text, std::string& f
     const int closed = Dos::CloseFile(handle);
     error = n < 0 ? static_cast<int>(-n) : closed < 0 ? -closed : 0;
   }
-  if (error != 0 && failed.empty())
+  if (error != 0 && failed.empty()) {
     failed = "cannot write " + name + ": " + Dos::ErrorText(error);
+  }
 }
 
 }  // namespace
@@ -839,21 +876,59 @@ void AppendText(std::string& out, std::string_view text) {
   }
 }
 
-std::string WritePages(std::string_view dir, std::span<const Interface::Module> modules) {
-  const Run run(modules);
+void AddPage(const Interface::Module& m) {
+  if (m.name.empty()) return;
+  Page p;
+  p.module = m.name;
+  const std::string stem = Stem(m.name);
+  std::string file = stem;
+  for (int k = 2; taken.contains(file); ++k) file = stem + "-" + std::to_string(k);
+  p.file = file + ".html";
+  taken.insert(std::move(file));
+  p.summary = FirstSentence(m.doc);
+  p.report = !m.report.empty();
+  // The entries in the order the page shows their names.
+  const std::size_t first = entries.size();
+  declared.clear();
+  types.clear();
+  for (const auto& [section, word] : kSections) {
+    for (const Declaration& d : m.declarations) {
+      if (InSection(d, section)) List(d, 0, 0, false);
+    }
+  }
+  OneEach(first, entries.size());
+  std::sort(types.begin(), types.end());
+  PageWriter(m, p.html).Write();
+  pages.push_back(std::move(p));
+}
+
+std::string WritePages(std::string_view dir) {
   std::string base(dir);
   if (!base.ends_with('/')) base += '/';
   std::string failed;
   std::string out;
-  for (const Page& p : run.pages()) {
-    out.clear();
-    PageWriter(run, p, out).Write();
-    WriteWhole(base + p.file, out, failed);
+  {
+    const Links links;
+    for (Page& p : pages) {
+      out.clear();
+      links.Settle(p.html, out);
+      std::string().swap(p.html);
+      WriteWhole(base + p.file, out, failed);
+    }
   }
   out.clear();
-  WriteIndex(run, out);
+  WriteIndex(out);
   WriteWhole(base + "index.html", out, failed);
+  pages.clear();
+  entries.clear();
+  ids.clear();
+  taken = {"index"};
   return failed;
+}
+
+std::string WritePages(std::string_view dir, std::span<const Interface::Module> modules) {
+  for (const Interface::Module& m : modules) AddPage(m);
+  return WritePages(dir);
 }
 
 }  // namespace Html

@@ -1,8 +1,10 @@
 // Html: the pages of tarnel --html, one a module and an index, linked.
 //
-// WritePages writes every module's page and the index in one call, after
-// all modules of the run have been read: a page links to the pages of the
-// other modules of the run, and only to pages and anchors that it writes.
+// AddPage lays out a module's page as soon as the module has been read, so
+// that the module need not be kept; WritePages, after the last module of
+// the run, makes the marks that each page holds for the names of other
+// modules links (to pages and anchors that the run writes, else plain
+// text) and writes every page and the index.
 //
 // A page is the readable layout of DocText in HTML: the heading, the
 // module's doc comment, the imports, the sections and the procedures, each
@@ -26,8 +28,15 @@
 
 namespace Html {
 
-// Writes dir/Name.html for each module and dir/index.html. Returns "" or
-// the message for the first file that could not be written.
+// Lays out the page of m, a module read in this run.
+void AddPage(const Interface::Module& m);
+
+// Writes dir/Name.html for each module added since the last call, and
+// dir/index.html. Returns "" or the message for the first file that could
+// not be written.
+std::string WritePages(std::string_view dir);
+
+// AddPage for each of modules, then WritePages(dir).
 std::string WritePages(std::string_view dir, std::span<const Interface::Module> modules);
 
 // Appends text as HTML text, fit for an element or a quoted attribute:
