@@ -68,15 +68,11 @@ std::vector<Token> Tokens(std::string_view text) {
       ++i;
       while (i < n) {
         char d = text[i];
-        if (IsNameChar(d)) {
-          ++i;
-        } else if (d == '.' && at(i + 1) != '.') {
-          ++i;
-        } else if ((d == '+' || d == '-') && (text[i - 1] == 'E' || text[i - 1] == 'D')) {
-          ++i;
-        } else {
-          break;
-        }
+        const bool point = d == '.' && at(i + 1) != '.';
+        const bool sign =
+            (d == '+' || d == '-') && (text[i - 1] == 'E' || text[i - 1] == 'D');
+        if (!IsNameChar(d) && !point && !sign) break;
+        ++i;
       }
       t.text = text.substr(start, i - start);
       t.kind = Kind::number;
@@ -140,9 +136,7 @@ class Reader {
     Section section = Section::constants;
     while (k_ < tokens_.size()) {
       const Token& t = tokens_[k_];
-      if (t.kind == Kind::comment) {
-        ++k_;
-      } else if (Word("CONST")) {
+      if (Word("CONST")) {
         section = Section::constants;
       } else if (Word("TYPE")) {
         section = Section::types;
@@ -153,8 +147,8 @@ class Reader {
       } else if (Is(t, "END") && k_ + 1 < tokens_.size() &&
                  tokens_[k_ + 1].kind == Kind::name && ClosesModule(k_ + 1)) {
         break;
-      } else if (Is(t, ";") || t.kind != Kind::name) {
-        ++k_;  // what a report left behind
+      } else if (t.kind != Kind::name) {
+        ++k_;  // comments, and what a report left behind
       } else if (section == Section::constants) {
         m.declarations.push_back(Constant());
       } else {

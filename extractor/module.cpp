@@ -424,7 +424,7 @@ bool IsLetterOrDigit(char c) {
 // strings are as in Oberon, and the block ends at the word END.
 void SkipAssembler() {
   for (;;) {
-    char c = Scan::ch;
+    const unsigned char c = Scan::ch;
     if (c == '\0') {
       Scan::sym = Scan::eof;
       return;

@@ -525,12 +525,10 @@ constexpr std::array<std::uint8_t, 256> kKindTable = [] {
       k = kLetter;
     } else if (IsDigit(c)) {
       k = kDigit;
-    } else if (c == '"' || c == '\'' || c == '$') {
+    } else if (c == '"' || c == '\'' || c == '$' || c == '#') {
       k = kQuote;
     } else if (c == '(') {
       k = kParen;
-    } else if (c == '#') {
-      k = kQuote;
     } else if (kOperators.both[c] != 0) {
       k = kPair;
     } else if (kOperators.alone[c] != 0) {
