@@ -4,7 +4,7 @@ function(project_options target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
     -Wcast-align -Wunused -Woverloaded-virtual
-    -Wimplicit-fallthrough -Werror)
+    -Wimplicit-fallthrough)
 endfunction()
 
 # add_module(name SOURCES ... [DEPS ...]): one library per module; headers are

@@ -38,11 +38,12 @@ std::size_t offset = 0;   // its first free byte
 // Memory for size bytes at the given alignment, or nullptr.
 void* Bump(std::size_t size, std::size_t align) {
   for (; current < blocks.size(); ++current, offset = 0) {
-    auto base = reinterpret_cast<std::uintptr_t>(blocks[current].memory.get());
-    std::uintptr_t start = (base + offset + align - 1) / align * align;
-    if (start + size <= base + blocks[current].size) {
-      offset = start + size - base;
-      return reinterpret_cast<void*>(start);
+    std::byte* base = blocks[current].memory.get();
+    auto address = reinterpret_cast<std::uintptr_t>(base) + offset;
+    std::size_t start = offset + (align - address % align) % align;
+    if (start + size <= blocks[current].size) {
+      offset = start + size;
+      return base + start;
     }
   }
   std::size_t want = size + align > kBlockSize ? size + align : kBlockSize;
