@@ -7,6 +7,20 @@ function(project_options target)
     -Wimplicit-fallthrough)
 endfunction()
 
+# install_manual(SOURCE PAGE): the manual page PAGE (as "tarnel.1") made from
+# SOURCE with the project's version put in for @PROJECT_VERSION@, compressed
+# (gzip -9n, as Debian wants it) and installed into man1.
+function(install_manual source page)
+  set(made ${CMAKE_CURRENT_BINARY_DIR}/${page})
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/${source} ${made} @ONLY)
+  add_custom_command(OUTPUT ${made}.gz
+    COMMAND gzip -9n -c ${made} > ${made}.gz
+    DEPENDS ${made}
+    COMMENT "Compressing the manual page ${page}")
+  add_custom_target(manual_${page} ALL DEPENDS ${made}.gz)
+  install(FILES ${made}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
+
 # add_module(name SOURCES ... [DEPS ...]): one library per module; headers are
 # included by their folder, as "lio/lio.h".
 function(add_module name)

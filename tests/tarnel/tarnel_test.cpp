@@ -526,16 +526,20 @@ TEST(TarnelOptions, HelpAndVersionAnswerOnTheStandardOutput) {
       "A syntax error is reported into the interface file (exit status 0).\n"
       "A source whose name begins with - is given as ./-x.Mod or after --.\n"
       "See tarnel(1).\n";
+  const std::string kVersion = "tarnel " PROJECT_VERSION_TEXT
+                               "\n"
+                               "Copyright (c) 2026 the tarnel and leaflo authors.\n"
+                               "License MIT <https://opensource.org/licenses/MIT>.\n";
   struct Case {
     std::vector<std::string> args;
     std::string out;
   } const kCases[] = {
       {{"--help"}, kHelp},
-      {{"--version"}, "tarnel 1.0\n"},
-      {{"", "--version", ""}, "tarnel 1.0\n"},  // empty arguments count for nothing
+      {{"--version"}, kVersion},
+      {{"", "--version", ""}, kVersion},  // empty arguments count for nothing
       {{"--help", "A"}, kHelp},                 // with files, the answer and nothing more
       {{"--version", "--help"}, kHelp},
-      {{"--vers"}, "tarnel 1.0\n"},  // a long option cut to a prefix that names one
+      {{"--vers"}, kVersion},  // a long option cut to a prefix that names one
   };
   for (const auto& c : kCases) {
     TempDir dir;
