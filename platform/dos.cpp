@@ -243,27 +243,12 @@ void UnmapFile(const char* data, long long size) {
     munmap(const_cast<char*>(data), static_cast<std::size_t>(size));
 }
 
-namespace {
-
-// Blocks of this size and more are backed by large pages where the system
-// offers them: a text of many megabytes is then written with a fraction of
-// the page faults.
-constexpr std::size_t kLargePages = std::size_t{4} << 20;
-
-void PreferLargePages(char* block, std::size_t size) {
-  if (size >= kLargePages) madvise(block, size, MADV_HUGEPAGE);
-}
-
-}  // namespace
-
 char* AllocateBlock(std::size_t size) {
   if (size == 0) size = 1;
   void* p =
       mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return nullptr;
-  auto* block = static_cast<char*>(p);
-  PreferLargePages(block, size);
-  return block;
+  return static_cast<char*>(p);
 }
 
 char* ResizeBlock(char* block, std::size_t size, std::size_t newSize) {
@@ -272,9 +257,7 @@ char* ResizeBlock(char* block, std::size_t size, std::size_t newSize) {
   if (newSize == 0) newSize = 1;
   void* p = mremap(block, size, newSize, MREMAP_MAYMOVE);
   if (p == MAP_FAILED) return nullptr;
-  auto* moved = static_cast<char*>(p);
-  PreferLargePages(moved, newSize);
-  return moved;
+  return static_cast<char*>(p);
 }
 
 void FreeBlock(char* block, std::size_t size) {

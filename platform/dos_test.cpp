@@ -148,4 +148,23 @@ TEST(Dos, MapFileGivesTheBytesOfARegularFile) {
   for (int h : {empty, proc, null, pipes[0], pipes[1]}) Dos::CloseFile(h);
 }
 
+// A block outside the heap keeps its bytes as it grows (it may move) and
+// shrinks; one larger than any machine's memory is refused.
+TEST(Dos, BlocksGrowWithTheirBytesAndTooLargeOnesAreRefused) {
+  char* block = Dos::AllocateBlock(4096);
+  ASSERT_NE(block, nullptr);
+  for (std::size_t i = 0; i < 4096; ++i) block[i] = static_cast<char>(i * 7);
+  block = Dos::ResizeBlock(block, 4096, std::size_t{64} << 20);
+  ASSERT_NE(block, nullptr);
+  block[(std::size_t{64} << 20) - 1] = 'z';
+  block = Dos::ResizeBlock(block, std::size_t{64} << 20, 8192);
+  ASSERT_NE(block, nullptr);
+  for (std::size_t i = 0; i < 4096; ++i)
+    ASSERT_EQ(block[i], static_cast<char>(i * 7)) << i;
+  EXPECT_EQ(Dos::ResizeBlock(block, 8192, std::size_t{1} << 50), nullptr);
+  EXPECT_EQ(block[1], 7);  // a refused resize leaves the block as it was
+  Dos::FreeBlock(block, 8192);
+  EXPECT_EQ(Dos::AllocateBlock(std::size_t{1} << 50), nullptr);
+}
+
 }  // namespace

@@ -39,6 +39,14 @@ void Learn(const char* bytes, Keys::PcKey key) {
   extras.push_back({code, key});
 }
 
+// Binds bytes to the key whatever the terminal's description binds them to.
+void Bind(const char* bytes, Keys::PcKey key) {
+  if (key_defined(bytes) < 0) return;  // a prefix of another key
+  define_key(bytes, 0);                // the description's binding goes
+  if (define_key(bytes, nextCode) != OK) return;
+  extras.push_back({nextCode++, key});
+}
+
 // The terminal library reports a resize only when its signal interrupts a
 // wait for a key; one that came while keys were being handled, or just
 // before the wait began, would go unseen until the next resize. So the
@@ -109,7 +117,7 @@ Keys::Decoded RestOfEscape() {
       break;
     }
     if (step == Keys::Step::kDone) break;
-    waitMs = kEscDelayMs;
+    waitMs = Video::EscapeDelay();
   }
   wtimeout(stdscr, kResizePollMs);
   return Keys::Finish(e);
@@ -142,11 +150,18 @@ void Typed(wint_t value, Input& in) {
 void Start() {
   if (started) return;
   started = true;
-  set_escdelay(kEscDelayMs);  // a lone ESC answers at once for a person
+  set_escdelay(Video::EscapeDelay());
   wide = MB_CUR_MAX > 1;
   for (const Keys::Sequence& s : Keys::ExtraSequences()) {
-    if (s.capability != nullptr) Learn(tigetstr(s.capability), s.key);
-    Learn(s.bytes, s.key);
+    // A capability that names a keypad key's bytes leaves them to that
+    // key's own entry.
+    if (s.capability != nullptr && !Keys::IsKeypad(tigetstr(s.capability)))
+      Learn(tigetstr(s.capability), s.key);
+    if (Keys::IsKeypad(s.bytes)) {
+      Bind(s.bytes, s.key);
+    } else {
+      Learn(s.bytes, s.key);
+    }
   }
 }
 

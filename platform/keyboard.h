@@ -9,14 +9,13 @@
 
 namespace Keyboard {
 
-// How long a lone ESC waits for the rest of a key sequence. An ESC
-// followed within it by the bytes of a sequence is that sequence, known or
-// not; followed by any other character or key (as Alt sends them) it is
-// one key that means nothing here.
-inline constexpr int kEscDelayMs = 25;
-
-// Makes the terminal library know the extended keys (Keys::ExtraSequences).
-// Needs Video::Open; runs once.
+// Makes the terminal library know the extended keys (Keys::ExtraSequences),
+// the keypad's by what they stand for whatever the terminal description
+// says. A lone ESC waits Video::EscapeDelay for the rest of a key
+// sequence: an ESC followed within it by the bytes of a sequence is that
+// sequence, known or not; followed by any other character or key (as Alt
+// sends them) it is one key that means nothing here. Needs Video::Open;
+// runs once.
 void Start();
 
 // One input: the key, and for a typed character its bytes as the terminal

@@ -156,8 +156,17 @@ std::span<const Sequence> ExtraSequences() {
       {nullptr, "\033On", X(kDelete)},      {"kent", "\033OM", C('\r')},
       {nullptr, "\033Oo", C('/')},          {nullptr, "\033Oj", C('*')},
       {nullptr, "\033Om", C('-')},          {nullptr, "\033Ok", C('+')},
+      {nullptr, "\033Ol", C(',')},
   };
   return kSequences;
+}
+
+bool IsKeypad(const char* bytes) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): ncurses' marker of no capability
+  if (bytes == nullptr || bytes == reinterpret_cast<const char*>(-1)) return false;
+  std::string_view b(bytes);
+  return b.size() == 3 && b.starts_with("\033O") &&
+         std::string_view("pqrstuvwxynMojmkl").find(b[2]) != std::string_view::npos;
 }
 
 namespace {

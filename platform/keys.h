@@ -57,6 +57,13 @@ struct Sequence {
 };
 std::span<const Sequence> ExtraSequences();
 
+// Whether bytes are a key of the keypad in application mode: ESC O and the
+// letter of a digit (p to y), of "." (n), of Enter (M), of an operator
+// (o, j, m, k) or of the separator (l). Such a key means what its digit or
+// character does on the PC's keypad, whatever a terminal description binds
+// the bytes to (vt100's binds 1 to its upper left corner, the Home key).
+bool IsKeypad(const char* bytes);
+
 // The rest of an escape sequence that the terminal library did not take
 // for a key. It hands over ESC as a character and then, one by one, the
 // sequence's other bytes (or a key it did know, when ESC came just before

@@ -197,4 +197,18 @@ TEST(Keys, TheKeypadGivesThePcKeypadsKeys) {
   }
 }
 
+// The keypad's keys in application mode, whatever a terminal description
+// binds them to, and nothing else.
+TEST(Keys, KeypadKeysAreKnownByTheirBytes) {
+  for (const char* bytes : {"\033Op", "\033Oq", "\033Oy", "\033On", "\033OM", "\033Oo",
+                            "\033Oj", "\033Om", "\033Ok", "\033Ol"}) {
+    EXPECT_TRUE(Keys::IsKeypad(bytes)) << bytes + 1;
+  }
+  for (const char* bytes :
+       {"\033OA", "\033OP", "\033OH", "\033Oz", "\033[q", "\033Oqq", "Oq", ""}) {
+    EXPECT_FALSE(Keys::IsKeypad(bytes)) << bytes;
+  }
+  EXPECT_FALSE(Keys::IsKeypad(nullptr));
+}
+
 }  // namespace

@@ -17,6 +17,7 @@ add_module(keyboard SOURCES keyboard.cpp DEPS keys video ${CURSES_LIBRARIES})
 target_compile_definitions(keyboard PRIVATE NCURSES_WIDECHAR=1)
 
 if(BUILD_TESTING)
-  add_module_test(terminal_units_test SOURCES cp437_test.cpp keys_test.cpp DEPS keys cp437)
+  add_module_test(terminal_units_test SOURCES cp437_test.cpp keys_test.cpp video_test.cpp
+                  DEPS keys cp437 video)
   target_compile_definitions(terminal_units_test PRIVATE NCURSES_WIDECHAR=1)
 endif()

@@ -1,12 +1,14 @@
 #include "platform/video.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <clocale>
 #include <csignal>
@@ -141,8 +143,6 @@ SavedModes savedIn, savedOut;
 std::array<char, 256> resetBytes{};
 std::size_t resetLength = 0;
 
-// SIGBUS too: a file that is shown mapped and shrinks under the viewer
-// ends the run with the terminal given back.
 constexpr std::array<int, 5> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGBUS};
 std::array<struct sigaction, kSignals.size()> previousActions{};
 std::array<bool, kSignals.size()> installed{};
@@ -152,8 +152,10 @@ void RestoreModes() {
   if (savedIn.valid) tcsetattr(keyInput, TCSANOW, &savedIn.modes);
 }
 
-// Runs in a signal handler: only write and tcsetattr, both async-signal-safe.
+// Runs in a signal handler: only write, tcflush and tcsetattr, all
+// async-signal-safe. The keys not yet read go nowhere.
 void RestoreFromSignal() {
+  if (keyInput >= 0) tcflush(keyInput, TCIFLUSH);
   std::size_t done = 0;
   while (done < resetLength) {
     ssize_t n = ::write(STDOUT_FILENO, resetBytes.data() + done, resetLength - done);
@@ -1137,9 +1139,47 @@ void Beep() {
   if (open) beep();
 }
 
+int EscapeDelay() {
+  constexpr int kDefault = 25;  // a lone ESC answers at once for a person
+  const char* s = std::getenv("ESCDELAY");
+  if (s == nullptr || *s == '\0') return kDefault;
+  char* end = nullptr;
+  errno = 0;
+  long ms = std::strtol(s, &end, 0);
+  if (errno != 0 || *end != '\0' || ms < 0 || ms > INT_MAX) return kDefault;
+  return static_cast<int>(ms);
+}
+
+namespace {
+
+// The input not yet read is discarded: what is pending now, and what comes
+// until none has come for an escape delay, at most a second in all.
+void DiscardInput() {
+  if (keyInput < 0) return;
+  tcflush(keyInput, TCIFLUSH);
+  const int quiet = EscapeDelay();
+  int left = 1000;
+  while (quiet > 0 && left > 0) {
+    pollfd fd{keyInput, POLLIN, 0};
+    int wait = std::min(quiet, left);
+    auto start = std::chrono::steady_clock::now();
+    int ready = poll(&fd, 1, wait);
+    left -= static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - start)
+                                 .count());
+    if (ready < 0 && errno == EINTR) continue;
+    bool gone = (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (ready <= 0 || gone || (fd.revents & POLLIN) == 0) break;
+    tcflush(keyInput, TCIFLUSH);
+  }
+}
+
+}  // namespace
+
 void Close() {
   if (!open) return;
   open = false;
+  DiscardInput();  // still in the program's modes, where a byte reads as it comes
   endwin();
   // Without an alternate screen the program's screen would stay behind,
   // and the shell would go on at its bottom row, where endwin leaves the

@@ -3,8 +3,9 @@
 //
 // Open takes the terminal through ncurses (alternate screen, no echo,
 // characters at once, keypad keys) and registers Close with
-// Runtime::OnExit; signal handlers for SIGINT, SIGTERM, SIGHUP and SIGQUIT
-// give the terminal back and let the signal end the process. The keys come
+// Runtime::OnExit; signal handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT
+// and SIGBUS give the terminal back, discard the input not yet read, and
+// let the signal end the process. The keys come
 // from standard input, or from the controlling terminal (/dev/tty) when
 // standard input is not a terminal, so that a pipe can bring the text.
 // Present then shows the cells: it compares them with what the terminal
@@ -60,9 +61,18 @@ void Repaint();
 
 void Beep();
 
+// How long a lone ESC waits for the rest of a key's bytes, in
+// milliseconds: the number ESCDELAY gives, read as ncurses reads it (a
+// whole decimal, octal or hexadecimal number, 0 or more), or 25.
+int EscapeDelay();
+
 // Gives the terminal back as Open found it: with an alternate screen the
 // user's screen comes back; without one the screen is left cleared with
-// the cursor at the top left, as after the program's own end. Idempotent.
+// the cursor at the top left, as after the program's own end. Input that
+// the program has not read goes nowhere, neither to the shell: what is
+// pending, and what comes until the input has been quiet for an escape
+// delay (the rest of a key split on a slow line), at most a second.
+// Idempotent.
 void Close();
 
 }  // namespace Video

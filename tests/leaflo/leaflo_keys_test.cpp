@@ -22,16 +22,16 @@ class LeafloKeys : public Leaflo {
  protected:
   // Runs leaflo under the terminal type from a script, which records what
   // Start records, and leaflo's process id in the file pid. prelude runs
-  // first in the script's shell.
+  // first in the script's shell, epilogue right after leaflo.
   void StartUnder(const std::string& term, const std::string& args,
-                  const std::string& prelude = "") {
+                  const std::string& prelude = "", const std::string& epilogue = "") {
     std::string d = dir_.path();
     std::string script = prelude + "\nstty -a >'" + d + "/stty.before'\n" +
                          "sh -c 'echo $$ >\"$0\"/pid; exec env TERM=" + term +
                          " \"$1\" " + args + "' '" + d + "' '" + LEAFLO + "'\n" +
-                         "echo $? >'" + d + "/rc.tmp'\n" + "times >'" + d + "/times'\n" +
-                         "stty -a >'" + d + "/stty.after'\n" + "mv '" + d + "/rc.tmp' '" +
-                         d + "/rc'\n" + "exec sleep 600\n";
+                         "echo $? >'" + d + "/rc.tmp'\n" + epilogue + "\n" + "times >'" +
+                         d + "/times'\n" + "stty -a >'" + d + "/stty.after'\n" + "mv '" +
+                         d + "/rc.tmp' '" + d + "/rc'\n" + "exec sleep 600\n";
     std::string path = Write("run.sh", script);
     tmux_ = std::make_unique<Tmux>("sh '" + path + "'", 80, 25, d);
   }
@@ -77,27 +77,40 @@ class LeafloKeys : public Leaflo {
   }
 };
 
-class KeypadTest : public LeafloKeys, public testing::WithParamInterface<const char*> {};
+class KeypadTest : public LeafloKeys, public testing::WithParamInterface<const char*> {
+ protected:
+  // vt220's and linux's descriptions do not switch the keypad to its
+  // application mode: the terminal is left in it, as a terminal set up to
+  // send those keys is, and put back after.
+  void StartKeypad(const std::string& args) {
+    std::string term = GetParam();
+    bool left = term == "vt220" || term == "linux";
+    StartUnder(term, args, left ? "printf '\\033='" : "", left ? "printf '\\033>'" : "");
+  }
+};
 
-// The keypad, in application mode as ncurses sets it, moves the page as
-// the PC's keypad without NumLock; its Enter ends a prompt, its "/"
-// searches. Under tmux-256color and screen no terminal description names
-// these keys.
+// The keypad, in application mode, moves the page as the PC's keypad
+// without NumLock; its Enter ends a prompt, its "/" searches. Each key goes
+// by the digit it stands for: under tmux-256color and screen no terminal
+// description names these keys, vt100's names 1, 3, 5, 0 and . as corners
+// and the centre, and vt220's and linux's switch the keypad to the mode
+// not at all.
 TEST_P(KeypadTest, TheKeypadMovesThePageAsOnThePc) {
   std::string text = Numbered(100);
   text.replace(text.find("line 60\n"), 7, "line 60 needle");
   Write("notes.txt", text);
   Write("second.txt", "the second file\n");
-  StartUnder(GetParam(), "notes.txt");
+  StartKeypad("notes.txt");
   T().WaitForRow(0, "line 1");
   struct Step {
     const char* key;
     std::string top;  // row 0 afterwards
   };
+  // 0 and "." mean nothing: the next key's page is the page before them.
   const Step steps[] = {
-      {"KP3", "line 23"}, {"KP2", "line 24"}, {"KP8", "line 23"},
-      {"KP9", "line 1"},  {"KP1", "line 78"}, {"KP6", "ine 78"},
-      {"KP6", "ne 78"},   {"KP4", "ine 78"},  {"KP7", "line 1"},
+      {"KP3", "line 23"}, {"KP2", "line 24"}, {"KP8", "line 23"}, {"KP9", "line 1"},
+      {"KP0", "line 1"},  {"KP.", "line 1"},  {"KP5", "line 1"},  {"KP1", "line 78"},
+      {"KP6", "ine 78"},  {"KP6", "ne 78"},   {"KP4", "ine 78"},  {"KP7", "line 1"},
   };
   for (const Step& s : steps) {
     T().Keys({s.key});
@@ -126,7 +139,7 @@ TEST_P(KeypadTest, TheKeypadMovesThePageAsOnThePc) {
 TEST_P(KeypadTest, KeysWithoutAMeaningLeaveThePageAlone) {
   Write("notes.txt", Numbered(100));
   Write("other.txt", "the other file\n");
-  StartUnder(GetParam(), "notes.txt");
+  StartKeypad("notes.txt");
   T().WaitForRow(0, "line 1");
   T().Keys({"Down", "Right"});
   Pane before = T().WaitForRow(0, "ine 2");
@@ -168,7 +181,8 @@ TEST_P(KeypadTest, KeysWithoutAMeaningLeaveThePageAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeypadTest,
-                         testing::Values("tmux-256color", "xterm-256color", "screen"),
+                         testing::Values("tmux-256color", "xterm-256color", "screen",
+                                         "vt100", "vt220", "linux"),
                          [](const auto& p) {
                            std::string name = p.param;
                            for (char& c : name) {
@@ -176,6 +190,63 @@ INSTANTIATE_TEST_SUITE_P(Terminals, KeypadTest,
                            }
                            return name;
                          });
+
+// What the terminal still holds for the shell once leaflo has ended goes
+// into the file pending: the script reads it for 0.3 s, in the modes it
+// found, which it then restores.
+std::string ReadPending(const std::string& dir) {
+  return "s=$(stty -g); stty -icanon min 0 time 3; cat >'" + dir +
+         "/pending'; stty \"$s\"";
+}
+
+// An arrow key whose tail comes later than its ESC (ESC, then "[B" 150 ms
+// later): with ESCDELAY above the gap the key is Down; below it the ESC
+// ends the run, and the tail that follows is discarded with the rest of
+// the input, never reaching the shell.
+TEST_F(LeafloKeys, TheTailOfAKeySplitOnASlowLineNeverReachesTheShell) {
+  Write("notes.txt", Numbered(30));
+  struct Case {
+    int escDelay;
+    bool ends;  // the ESC alone ends the run
+  } cases[] = {{100, true}, {400, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.escDelay);
+    std::string d = dir_.path();
+    tmux_.reset();  // the server of the case before, on the same socket
+    std::remove((dir_ / "rc").c_str());
+    StartUnder("tmux-256color", "notes.txt",
+               "export ESCDELAY=" + std::to_string(c.escDelay), ReadPending(d));
+    T().WaitForRow(0, "line 1");
+    T().Keys({"Escape"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    T().Type("[B");
+    if (!c.ends) {
+      T().WaitForRow(0, "line 2");
+      EXPECT_FALSE(Ended());
+      T().Keys({"Escape"});
+    }
+    ExpectCleanEnd();
+    EXPECT_EQ(ReadFile(dir_ / "pending"), "");
+  }
+}
+
+// Keys typed while leaflo reads a slow pipe wait in the terminal: a signal
+// that ends the run discards them too.
+TEST_F(LeafloKeys, KeysNotReadWhenASignalEndsTheRunNeverReachTheShell) {
+  std::string d = dir_.path();
+  StartUnder("tmux-256color", "slow", "mkfifo slow; sleep 30 >slow &", ReadPending(d));
+  int pid = Pid();
+  ASSERT_GT(pid, 0);
+  // leaflo has the terminal (its screen) and waits for the pipe.
+  ASSERT_TRUE(
+      testsupport::Tmux::WaitFor([&] { return T().Format("#{alternate_on}") == "1"; }));
+  T().Type("echo typed ahead");
+  T().Keys({"Enter"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  kill(pid, SIGTERM);
+  ExpectEnd("143");
+  EXPECT_EQ(ReadFile(dir_ / "pending"), "");
+}
 
 // How the terminal goes while leaflo waits.
 struct GoneCase {
