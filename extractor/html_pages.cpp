@@ -28,6 +28,8 @@ namespace Html {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 using Interface::Declaration;
 using Interface::Item;
 using Interface::Module;
@@ -158,7 +160,8 @@ struct Page {
   std::string module;
   std::string summary;  // the first sentence of its doc comment
   bool report = false;
-  std::string html;
+  std::string html;        // after its head
+  std::uint32_t rank = 0;  // its place among the modules A to Z
 };
 
 // What AddPage has laid out since the last WritePages.
@@ -319,9 +322,9 @@ void Head(std::string& out, std::string_view title) {
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
   AppendText(out, title);
-  out += "</title>\n<style>\n";
+  out += "</title>\n<style>\n"sv;
   out += kStyle;
-  out += "</style>\n</head>\n<body>\n";
+  out += "</style>\n</head>\n<body>\n"sv;
 }
 
 // A link to a page of another module, to its top or to one of its names,
@@ -399,19 +402,19 @@ class PageWriter {
  public:
   PageWriter(const Module& m, std::string& out) : m_(m), out_(out) {}
 
+  // The page after its head (Head).
   void Write() {
-    Head(out_, m_.name);
-    out_ += "<nav><a href=\"index.html\">Index</a></nav>\n<main class=\"i\">\n";
-    out_ += "<h1 class=\"l\">DEFINITION ";
+    out_ += "<nav><a href=\"index.html\">Index</a></nav>\n<main class=\"i\">\n"sv;
+    out_ += "<h1 class=\"l\">DEFINITION "sv;
     AppendText(out_, m_.name);
-    out_ += ";</h1>\n";
+    out_ += ";</h1>\n"sv;
     Doc(m_.doc);
     Imports();
     for (const auto& [section, word] : kSections) WriteSection(section, word);
     Report();
-    out_ += "<div class=\"l end\">END ";
+    out_ += "<div class=\"l end\">END "sv;
     AppendText(out_, m_.name);
-    out_ += ".</div>\n</main>\n</body>\n</html>\n";
+    out_ += ".</div>\n</main>\n</body>\n</html>\n"sv;
   }
 
   // qualifier.name, a link when qualifier is an import.
@@ -430,26 +433,26 @@ class PageWriter {
  private:
   void Doc(std::string_view doc) {
     if (doc.empty()) return;
-    out_ += "<div class=\"doc\">";
+    out_ += "<div class=\"doc\">"sv;
     AppendText(out_, doc);
-    out_ += "</div>\n";
+    out_ += "</div>\n"sv;
   }
 
   // IMPORT as DocText writes it, each module a link.
   void Imports() {
     if (m_.imports.empty()) return;
-    out_ += "<div class=\"l imp\">IMPORT ";
+    out_ += "<div class=\"l imp\">IMPORT "sv;
     for (std::size_t i = 0; i < m_.imports.size(); ++i) {
       const Interface::Import& im = m_.imports[i];
-      if (i > 0) out_ += ", ";
+      if (i > 0) out_ += ", "sv;
       if (im.alias != im.module &&
           im.module.substr(im.module.rfind(':') + 1) != im.alias) {
         AppendText(out_, im.alias);
-        out_ += " := ";
+        out_ += " := "sv;
       }
       Mark(out_, im.module, {}, {});
     }
-    out_ += ";</div>\n";
+    out_ += ";</div>\n"sv;
   }
 
   void WriteSection(Section section, std::string_view word) {
@@ -457,15 +460,15 @@ class PageWriter {
     for (const Declaration& d : m_.declarations) {
       if (!InSection(d, section)) continue;
       if (!any) {
-        out_ +=
-            word.empty() ? "<section class=\"s\">\n" : "<section class=\"s c\">\n<h2>";
+        out_ += word.empty() ? "<section class=\"s\">\n"sv
+                             : "<section class=\"s c\">\n<h2>"sv;
         out_ += word;
-        if (!word.empty()) out_ += "</h2>\n";
+        if (!word.empty()) out_ += "</h2>\n"sv;
       }
       any = true;
       WriteDeclaration(d, section == Section::procedures ? 0 : 2);
     }
-    if (any) out_ += "</section>\n";
+    if (any) out_ += "</section>\n"sv;
   }
 
   // A declaration as DocText writes it, in a block: its doc comment, its
@@ -480,29 +483,29 @@ class PageWriter {
     const bool block =
         std::any_of(items.begin(), items.end(), [](const Item& it) { return it.block; });
     if (d.doc.empty() && !block) {
-      out_ += "<div class=\"d l\">";
+      out_ += "<div class=\"d l\">"sv;
       Line(d, items, first, count, indent);
-      out_ += "</div>\n";
+      out_ += "</div>\n"sv;
       return;
     }
-    out_ += d.doc.empty() ? "<div class=\"d\">\n" : "<div class=\"d dd\">\n";
+    out_ += d.doc.empty() ? "<div class=\"d\">\n"sv : "<div class=\"d dd\">\n"sv;
     Doc(d.doc);
     std::size_t from = 0;
     for (std::size_t i = 0; i <= items.size(); ++i) {
       if (i < items.size() && !items[i].block) continue;
       // A declaration that a report cut inside a block ends with it.
       if (i > from || from == 0) {
-        out_ += "<div class=\"l\">";
+        out_ += "<div class=\"l\">"sv;
         Line(d, items.subspan(from, i - from), first, from == 0 ? count : 0, indent);
-        out_ += "</div>\n";
+        out_ += "</div>\n"sv;
       }
       if (i == items.size()) break;
-      out_ += "<div class=\"m\">\n";
+      out_ += "<div class=\"m\">\n"sv;
       for (const Declaration& m : items[i].members) WriteDeclaration(m, indent + 2);
-      out_ += "</div>\n";
+      out_ += "</div>\n"sv;
       from = i + 1;
     }
-    out_ += "</div>\n";
+    out_ += "</div>\n"sv;
   }
 
   // The tokens of items, d's last ones when they end it; the first ones
@@ -517,7 +520,7 @@ class PageWriter {
     if (items.empty() || items.data() + items.size() != d.items.data() + d.items.size())
       return;
     if (d.section == Section::constants && !d.procedure) {
-      out_ += " = ";
+      out_ += " = "sv;
       AppendText(out_, d.value);
       out_ += ';';
     } else if (items.back().token.kind != Interface::Token::Kind::symbol ||
@@ -534,7 +537,7 @@ class PageWriter {
         "<p>The module could not be read to its end: above is what was read before the "
         "error.</p>\n<pre>";
     AppendText(out_, m_.report);
-    out_ += "</pre>\n</section>\n";
+    out_ += "</pre>\n</section>\n"sv;
   }
 
   static constexpr int kWidth = 100;
@@ -545,11 +548,11 @@ class PageWriter {
 };
 
 void HtmlWriter::Anchor(std::string_view text) {
-  out_ += "<dfn id=\"";
+  out_ += "<dfn id=\""sv;
   AppendText(out_, Id(entries_[next_]));
-  out_ += "\">";
+  out_ += "\">"sv;
   AppendText(out_, text);
-  out_ += "</dfn>";
+  out_ += "</dfn>"sv;
   ++next_;
   if (procedure_) declaring_ = false;
 }
@@ -557,29 +560,31 @@ void HtmlWriter::Anchor(std::string_view text) {
 void HtmlWriter::Settle(bool named) {
   if (held_.empty()) return;
   if (!named) {
-    out_ += "<a href=\"#";
+    out_ += "<a href=\"#"sv;
     AppendFragment(out_, held_);
-    out_ += "\">";
+    out_ += "\">"sv;
   }
   AppendText(out_, held_);
-  if (!named) out_ += "</a>";
+  if (!named) out_ += "</a>"sv;
   out_ += after_;
   held_ = {};
   after_.clear();
 }
 
 void HtmlWriter::Text(std::string_view text) {
+  // Symbols of one character tell where the names stand.
+  const char c = text.size() == 1 ? text[0] : '\0';
   if (!held_.empty()) {
     // Blanks and marks between a name and what tells whether it is declared.
-    if (text == " " || text == "-" || text == "*" || text == "!") {
-      AppendText(after_, text);
+    if (c == ' ' || c == '-' || c == '*' || c == '!') {
+      after_ += c;
       return;
     }
-    Settle(text == "," || text == ":");
+    Settle(c == ',' || c == ':');
   }
-  if (text == "(" || text == "[" || text == "{") ++depth_;
-  if (text == ")" || text == "]" || text == "}") --depth_;
-  if (depth_ == 0 && (text == ":" || text == "=")) declaring_ = false;
+  if (c == '(' || c == '[' || c == '{') ++depth_;
+  if (c == ')' || c == ']' || c == '}') --depth_;
+  if (depth_ == 0 && (c == ':' || c == '=')) declaring_ = false;
   if (procedure_ && (text.starts_with('"') || text.starts_with('\'')) && Declares(text)) {
     Anchor(text);  // an operator's symbol
     return;
@@ -593,9 +598,9 @@ void HtmlWriter::Name(std::string_view name, std::string_view qualifier) {
     page_.Qualified(name, qualifier);
   } else if (Declares(name)) {
     Anchor(name);
-  } else if (std::binary_search(types.begin(), types.end(), name)) {
-    // Its text lives in the declaration's, which outlives this writer.
-    held_ = *std::lower_bound(types.begin(), types.end(), name);
+  } else if (auto type = std::lower_bound(types.begin(), types.end(), name);
+             type != types.end() && *type == name) {
+    held_ = *type;  // the declaration's text, which outlives this writer
   } else {
     AppendText(out_, name);
   }
@@ -604,9 +609,9 @@ void HtmlWriter::Name(std::string_view name, std::string_view qualifier) {
 void HtmlWriter::Rest() {
   Settle(false);
   for (; next_ < count_; ++next_) {
-    out_ += "<span id=\"";
+    out_ += "<span id=\""sv;
     AppendText(out_, Id(entries_[next_]));
-    out_ += "\"></span>";
+    out_ += "\"></span>"sv;
   }
 }
 
@@ -633,7 +638,7 @@ std::string FirstSentence(std::string_view doc) {
     if (s.size() > kLongest) {
       const std::size_t cut = s.rfind(' ');
       s.resize(cut == std::string::npos || cut == 0 ? kLongest : cut);
-      s += "\u2026";
+      s += "\u2026"sv;
       break;
     }
   }
@@ -686,16 +691,16 @@ struct Links {
       const Page* target = Find(module);
       const bool linked = target != nullptr && (n.empty() || Exports(*target, n));
       if (linked) {
-        out += "<a href=\"";
+        out += "<a href=\""sv;
         AppendFragment(out, target->file);
         if (!n.empty()) {
           out += '#';
           AppendFragment(out, n);
         }
-        out += "\">";
+        out += "\">"sv;
       }
       out.append(html.substr(shown + 1, end - shown - 1));
-      if (linked) out += "</a>";
+      if (linked) out += "</a>"sv;
       from = end + 1;
     }
     out.append(html.substr(from));
@@ -732,59 +737,69 @@ constexpr std::string_view kFilterScript = R"(<script>
 // The modules A to Z, each with the first sentence of its doc comment,
 // and a letter for each first letter to jump to its modules.
 void WriteModuleList(std::string& out) {
-  std::vector<const Page*> order;
+  std::vector<Page*> order;
   order.reserve(pages.size());
-  for (const Page& p : pages) order.push_back(&p);
+  for (Page& p : pages) order.push_back(&p);
   std::stable_sort(order.begin(), order.end(), [](const Page* a, const Page* b) {
     return Alphabetical(a->module, b->module);
   });
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i]->rank = i;
   std::string letters;
   std::string list;
   char letter = 0;
   for (const Page* p : order) {
     char first = p->module[0];
     if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
-    list += "<div";
+    list += "<div"sv;
     if (first != letter && IsLetterOrDigit(first)) {
       letter = first;
-      letters += "<a href=\"#letter-";
+      letters += "<a href=\"#letter-"sv;
       letters += first;
-      letters += "\">";
+      letters += "\">"sv;
       letters += first;
-      letters += "</a> ";
-      list += " id=\"letter-";
+      letters += "</a> "sv;
+      list += " id=\"letter-"sv;
       list += first;
       list += '"';
     }
-    list += "><dt><a href=\"";
+    list += "><dt><a href=\""sv;
     AppendFragment(list, p->file);
-    list += "\">";
+    list += "\">"sv;
     AppendText(list, p->module);
-    list += "</a></dt><dd>";
-    if (p->report) list += "<span class=\"bad\">Syntax report.</span> ";
+    list += "</a></dt><dd>"sv;
+    if (p->report) list += "<span class=\"bad\">Syntax report.</span> "sv;
     AppendText(list, p->summary);
-    list += "</dd></div>\n";
+    list += "</dd></div>\n"sv;
   }
   if (!letters.empty()) out += "<nav class=\"letters\">" + letters + "</nav>\n";
   out +=
       "<input type=\"search\" id=\"filter\" placeholder=\"Filter modules and names\" "
       "aria-label=\"Filter modules and names\" hidden>\n";
   if (order.empty()) {
-    out += "<p>No modules.</p>\n";
+    out += "<p>No modules.</p>\n"sv;
   } else {
     out += "<dl class=\"mods\" id=\"modules\">\n" + list + "</dl>\n";
   }
 }
 
-// Every exported name A to Z, with its kind and module.
+// Every exported name A to Z, with its kind and module (after
+// WriteModuleList, which ranks the modules).
 void WriteNameList(std::string& out) {
+  // The anchors in capitals, so that A to Z regardless of case is a
+  // comparison of bytes.
+  std::string folded = ids;
+  for (char& c : folded) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  const std::string_view keys(folded);
   std::vector<std::uint32_t> order(entries.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [](std::uint32_t a, std::uint32_t b) {
+  std::stable_sort(order.begin(), order.end(), [keys](std::uint32_t a, std::uint32_t b) {
     const Entry& x = entries[a];
     const Entry& y = entries[b];
-    if (Shown(x) != Shown(y)) return Alphabetical(Shown(x), Shown(y));
-    return Alphabetical(pages[x.page].module, pages[y.page].module);
+    if (const int c = keys.substr(x.at, x.shown).compare(keys.substr(y.at, y.shown));
+        c != 0)
+      return c < 0;
+    if (Shown(x) != Shown(y)) return Shown(x) < Shown(y);
+    return pages[x.page].rank < pages[y.page].rank;
   });
   out +=
       "<h2>Exported names</h2>\n<table "
@@ -793,29 +808,29 @@ void WriteNameList(std::string& out) {
   for (std::uint32_t i : order) {
     const Entry& e = entries[i];
     const Page& p = pages[e.page];
-    out += "<tr><td><a href=\"";
+    out += "<tr><td><a href=\""sv;
     AppendFragment(out, p.file);
     out += '#';
     AppendFragment(out, Id(e));
-    out += "\">";
+    out += "\">"sv;
     AppendText(out, Shown(e));
-    out += "</a><td>";
+    out += "</a><td>"sv;
     out += kKindWords[static_cast<std::size_t>(e.kind)];
-    out += "<td>";
+    out += "<td>"sv;
     AppendText(out, p.module);
     out += '\n';
   }
-  out += "</tbody>\n</table>\n";
+  out += "</tbody>\n</table>\n"sv;
 }
 
 void WriteIndex(std::string& out) {
   Head(out, "Modules");
-  out += "<main>\n<h1>Modules</h1>\n";
+  out += "<main>\n<h1>Modules</h1>\n"sv;
   WriteModuleList(out);
   WriteNameList(out);
-  out += "</main>\n";
+  out += "</main>\n"sv;
   out += kFilterScript;
-  out += "</body>\n</html>\n";
+  out += "</body>\n</html>\n"sv;
 }
 
 // Writes text into the new file name; the first failure's message goes
@@ -851,16 +866,16 @@ void AppendText(std::string& out, std::string_view text) {
     }
     switch (c) {
       case '&':
-        out += "&amp;";
+        out += "&amp;"sv;
         break;
       case '<':
-        out += "&lt;";
+        out += "&lt;"sv;
         break;
       case '>':
-        out += "&gt;";
+        out += "&gt;"sv;
         break;
       case '"':
-        out += "&quot;";
+        out += "&quot;"sv;
         break;
       case '\n':
       case '\t':
@@ -911,6 +926,7 @@ std::string WritePages(std::string_view dir) {
     const Links links;
     for (Page& p : pages) {
       out.clear();
+      Head(out, p.module);
       links.Settle(p.html, out);
       std::string().swap(p.html);
       WriteWhole(base + p.file, out, failed);

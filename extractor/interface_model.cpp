@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <map>
 
 namespace Interface {
@@ -117,7 +118,11 @@ std::vector<Token> Tokens(std::string_view text) {
 }
 
 bool Is(const Token& t, std::string_view text) {
-  return t.kind != Kind::string && t.kind != Kind::comment && t.text == text;
+  // The sizes and the first bytes first: most comparisons of a symbol
+  // with a literal end there, without a call. text is never empty.
+  return t.text.size() == text.size() && t.text[0] == text[0] && t.kind != Kind::string &&
+         t.kind != Kind::comment &&
+         std::memcmp(t.text.data(), text.data(), text.size()) == 0;
 }
 
 class Reader {
@@ -531,10 +536,12 @@ Module Read(std::string_view text, std::span<const Anchor> anchors,
 
 void Format(std::span<const Item> items, Writer& w, int indent, int column, int width) {
   std::vector<const Token*> ts;
+  ts.reserve(items.size());
   for (const Item& it : items) {
     if (!it.block && it.token.kind != Kind::comment) ts.push_back(&it.token);
   }
   std::vector<Piece> pieces;
+  pieces.reserve(2 * ts.size());
   int depth = 0;
   bool unary = true;  // a sign here is a sign, not an operator
   for (std::size_t i = 0; i < ts.size(); ++i) {
