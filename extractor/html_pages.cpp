@@ -172,6 +172,7 @@ std::unordered_set<std::string> taken = {"index"};  // the pages' names but .htm
 // While a page is laid out: the names its entries declare, and its types.
 std::vector<std::string_view> declared;
 std::vector<std::string_view> types;
+std::string layout;
 
 std::string_view Id(const Entry& e) {
   return std::string_view(ids).substr(e.at, e.size);
@@ -317,14 +318,17 @@ td:first-child{font:14px ui-monospace,"DejaVu Sans Mono",Menlo,Consolas,monospac
 @media print{nav,input,.letters{display:none}html,body{background:#fff;color:#000}body{max-width:none;padding:0}a{color:inherit;text-decoration:none}.doc{color:#333}.d,tr{break-inside:avoid}.report{background:none}}
 )";
 
+// The stylesheet of every page, written once beside them.
+constexpr std::string_view kStyleFile = "tarnel.css";
+
 void Head(std::string& out, std::string_view title) {
   out +=
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"sv;
   AppendText(out, title);
-  out += "</title>\n<style>\n"sv;
-  out += kStyle;
-  out += "</style>\n</head>\n<body>\n"sv;
+  out += "</title>\n<link rel=\"stylesheet\" href=\""sv;
+  out += kStyleFile;
+  out += "\">\n</head>\n<body>\n"sv;
 }
 
 // A link to a page of another module, to its top or to one of its names,
@@ -913,7 +917,11 @@ void AddPage(const Interface::Module& m) {
   }
   OneEach(first, entries.size());
   std::sort(types.begin(), types.end());
-  PageWriter(m, p.html).Write();
+  // Laid out in a buffer that keeps its room from page to page, and kept
+  // in a string of its size.
+  layout.clear();
+  PageWriter(m, layout).Write();
+  p.html = layout;
   pages.push_back(std::move(p));
 }
 
@@ -935,6 +943,8 @@ std::string WritePages(std::string_view dir) {
   out.clear();
   WriteIndex(out);
   WriteWhole(base + "index.html", out, failed);
+  out = kStyle;
+  WriteWhole(base + std::string(kStyleFile), out, failed);
   pages.clear();
   entries.clear();
   ids.clear();

@@ -31,8 +31,8 @@ namespace Html {
 // Lays out the page of m, a module read in this run.
 void AddPage(const Interface::Module& m);
 
-// Writes dir/Name.html for each module added since the last call, and
-// dir/index.html. Returns "" or the message for the first file that could
+// Writes dir/Name.html for each module added since the last call,
+// dir/index.html and the pages' stylesheet dir/tarnel.css. Returns "" or the message for the first file that could
 // not be written.
 std::string WritePages(std::string_view dir);
 

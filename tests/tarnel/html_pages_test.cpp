@@ -266,7 +266,7 @@ TEST(TarnelHtml, TheIndexListsModulesAndNamesAToZ) {
 
 // Page names: OOC's colons become points; a module whose name is taken,
 // by another module of the run or by the index, gets -2, -3, ...; links
-// go to the first module of a name.
+// go to the first module of a name. One stylesheet serves every page.
 TEST(TarnelHtml, EveryModuleGetsAPageOfItsOwn) {
   const std::string kTwice = "MODULE A;\nCONST X* = 1;\nEND A.\n";
   TempDir dir;
@@ -282,8 +282,9 @@ TEST(TarnelHtml, EveryModuleGetsAPageOfItsOwn) {
   std::vector<std::string> files;
   files.reserve(pages.size());
   for (const auto& [file, html] : pages) files.push_back(file);
-  EXPECT_EQ(files, (std::vector<std::string>{"A-2.html", "A.html", "OOC.SSA.WriteC.html",
-                                             "index-2.html", "index.html"}));
+  EXPECT_EQ(files,
+            (std::vector<std::string>{"A-2.html", "A.html", "OOC.SSA.WriteC.html",
+                                      "index-2.html", "index.html", "tarnel.css"}));
   EXPECT_NE(pages["OOC.SSA.WriteC.html"].find("<title>OOC:SSA:WriteC</title>"),
             std::string::npos);
   EXPECT_NE(pages["OOC.SSA.WriteC.html"].find("IMPORT <a href=\"A.html\">A</a>;"),
