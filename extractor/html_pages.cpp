@@ -257,7 +257,7 @@ void OneEach(std::size_t first, std::size_t end) {
   });
   for (std::size_t i = 1, k = 2; i < order.size(); ++i) {
     Entry& e = entries[order[i]];
-    if (Id(e) != Id(entries[order[i - 1]])) {
+    if (Shown(e) != Shown(entries[order[i - 1]])) {  // the anchors before their -k
       k = 2;
       continue;
     }

@@ -152,15 +152,18 @@ TEST(TarnelHtml, NamesLinkOnlyToDeclarationsOfTheRun) {
          "TYPE V* = RECORD x*: REAL END;\n"
          "OPERATOR \"+\"*(a, b: V): V;\nEND \"+\";\n"
          "OPERATOR \"+\"*(a: V; b: REAL): V;\nEND \"+\";\n"
+         "OPERATOR \"+\"*(a: V; b: INTEGER): V;\nEND \"+\";\n"
          "#IF A THEN CONST Size* = 8; #ELSE CONST Size* = 4; #END\n"
          "END W.\n"}},
        "W.html",
-       // A name declared twice gets a second anchor of its own.
+       // A name declared again gets an anchor of its own each time.
        {"<dfn id=\"Size\">Size</dfn> = 8;", "<dfn id=\"Size-2\">Size</dfn> = 4;",
         "OPERATOR <dfn id=\"&quot;+&quot;\">&quot;+&quot;</dfn>(a, b: <a "
         "href=\"#V\">V</a>)",
         "OPERATOR <dfn id=\"&quot;+&quot;-2\">&quot;+&quot;</dfn>(a: <a "
-        "href=\"#V\">V</a>"}},
+        "href=\"#V\">V</a>; b: REAL",
+        "OPERATOR <dfn id=\"&quot;+&quot;-3\">&quot;+&quot;</dfn>(a: <a "
+        "href=\"#V\">V</a>; b: INTEGER"}},
   };
   for (const Case& c : kCases) {
     TempDir dir;
