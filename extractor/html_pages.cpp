@@ -307,7 +307,7 @@ dfn:target{background:var(--hit)}
 .report p{margin:.25em 0 .5em;font-family:system-ui,sans-serif}
 .mods div{margin:.25em 0}
 .mods dt{display:inline;font-weight:bold}
-.mods dd{display:inline;margin:0 0 0 .5em}
+.mods dd{display:inline;margin:0 0 0 .5em;overflow-wrap:anywhere}
 .bad{color:var(--bad)}
 .letters a{display:inline-block;min-width:1.6em}
 input{font:inherit;width:100%;max-width:24rem;padding:.3em .5em;margin:.5em 0}
@@ -622,18 +622,25 @@ void HtmlWriter::Rest() {
 // --- the run ---------------------------------------------------------------------
 
 // The first sentence of a doc comment: its text without the brackets,
-// blanks and line ends as one blank, up to the first ".", "!" or "?" that
-// a blank or the end follows; a long one cut at a blank.
+// blanks, line ends and rows of stars (a banner's) as one blank, up to the
+// first ".", "!" or "?" that a blank or the end follows; a long one cut at
+// a blank.
 std::string FirstSentence(std::string_view doc) {
   if (doc.starts_with("(**")) doc.remove_prefix(3);
-  while (!doc.empty() && (doc.back() == ' ' || doc.back() == '\n')) doc.remove_suffix(1);
-  if (doc.ends_with("*)")) doc.remove_suffix(2);
+  if (doc.ends_with(")")) doc.remove_suffix(1);
+  // The stars that open and close it, (** ... *) or (*** ... ***).
+  const std::size_t from = doc.find_first_not_of("* \n");
+  doc = from == std::string_view::npos ? std::string_view() : doc.substr(from);
+  doc = doc.substr(0, doc.find_last_not_of("* \n") + 1);
   std::string s;
   constexpr std::size_t kLongest = 240;
   for (std::size_t i = 0; i < doc.size(); ++i) {
     const char c = doc[i];
-    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+    std::size_t stars = 0;
+    while (i + stars < doc.size() && doc[i + stars] == '*') ++stars;
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || stars >= 3) {
       if (!s.empty() && s.back() != ' ') s += ' ';
+      if (stars >= 3) i += stars - 1;
       continue;
     }
     s += c;
@@ -642,7 +649,7 @@ std::string FirstSentence(std::string_view doc) {
     if (s.size() > kLongest) {
       const std::size_t cut = s.rfind(' ');
       s.resize(cut == std::string::npos || cut == 0 ? kLongest : cut);
-      s += "\u2026"sv;
+      s += "\u2026";
       break;
     }
   }

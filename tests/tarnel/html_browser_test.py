@@ -53,7 +53,8 @@ class Browser:
              "--no-first-run", "--no-default-browser-check",
              "--disable-background-networking", "--disable-extensions",
              "--allow-file-access-from-files", "--hide-scrollbars",
-             "--force-device-scale-factor=1", "about:blank"],
+             "--force-device-scale-factor=1", "--disable-dev-shm-usage",
+             "about:blank"],
             os.environ,
             file_actions=[
                 (os.POSIX_SPAWN_DUP2, to_chrome, 3),
@@ -81,13 +82,21 @@ class Browser:
             left = deadline - time.monotonic()
             ready, _, _ = select.select([self.inp], [], [], max(left, 0))
             if not ready:
-                raise TimeoutError("the browser did not answer in time")
+                raise TimeoutError("the browser did not answer in time" + self.told())
             chunk = os.read(self.inp, 1 << 20)
             if not chunk:
-                raise EOFError("the browser closed its pipe")
+                raise EOFError("the browser closed its pipe" + self.told())
             self.buffer += chunk
         message, self.buffer = self.buffer.split(b"\0", 1)
         return json.loads(message)
+
+    def told(self):
+        """The end of what the browser wrote on its standard error."""
+        try:
+            with open(os.path.join(self.profile, "stderr"), errors="replace") as f:
+                return "; it said:\n" + f.read()[-2000:]
+        except OSError:
+            return ""
 
     def call(self, method, params=None, session=False):
         self.last += 1
@@ -229,10 +238,25 @@ class PagesInChromium(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.browser.close()
+        # Helpers killed with the group may not have ended yet: each one
+        # that is still there is killed and waited for (its pidfd becomes
+        # readable when it ends), at most a few seconds in all.
+        waits = []
+        for pid in processes_of(cls.profile):
+            try:
+                waits.append(os.pidfd_open(pid))
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + 5
+        pending = list(waits)
+        while pending and time.monotonic() < deadline:
+            ended, _, _ = select.select(pending, [], [], deadline - time.monotonic())
+            pending = [fd for fd in pending if fd not in ended]
+        for fd in waits:
+            os.close(fd)
         left = processes_of(cls.profile)
-        for pid in left:
-            os.kill(pid, signal.SIGKILL)
-        shutil.rmtree(cls.scratch)
+        shutil.rmtree(cls.scratch, ignore_errors=True)
         if left:
             raise AssertionError(f"browser processes left behind: {left}")
 

@@ -239,9 +239,11 @@ TEST(TarnelHtml, TheIndexListsModulesAndNamesAToZ) {
   TarnelRun r = WritePages(
       dir,
       {{"G.Mod",
-        "MODULE Gamma;\n(** Third. Not shown. *)\nVAR b*: INTEGER;\nEND Gamma.\n"},
+        // A banner's rows of stars are no part of its first sentence.
+        "MODULE Gamma;\n(*********\n  Third. Not shown.\n *********)\nVAR b*: INTEGER;\n"
+        "END Gamma.\n"},
        {"B.Mod",
-        "MODULE beta;\n(** The second\n    one, in two lines! *)\n"
+        "MODULE beta;\n(** The second\n    one, in two lines! **)\n"
         "TYPE R* = RECORD x*: INTEGER END;\nPROCEDURE (VAR r: R) M*;\nEND M;\n"
         "END beta.\n"},
        {"A.Mod", "MODULE Alpha;\nCONST a* = 1;\nPROCEDURE P*;\nEND P;\nEND Alpha.\n"}});

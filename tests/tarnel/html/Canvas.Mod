@@ -1,4 +1,7 @@
 MODULE Canvas;
+(**************************************************************************************
+  Canvas: the figures of a list, drawn together. A banner wider than a small screen.
+ **************************************************************************************)
 
 IMPORT N := Lists:Nodes, Shapes, G := Geometry;
 
