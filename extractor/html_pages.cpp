@@ -257,12 +257,12 @@ void OneEach(std::size_t first, std::size_t end) {
   });
   for (std::size_t i = 1, k = 2; i < order.size(); ++i) {
     Entry& e = entries[order[i]];
-    if (Shown(e) != Shown(entries[order[i - 1]])) {  // the anchors before their -k
+    if (Shown(e) != Shown(entries[order[i - 1]])) {  // compared without their -k
       k = 2;
       continue;
     }
-    // Anchors of the same name stand side by side in order: the one
-    // before this one is its first.
+    // Sorted stably, the anchors of a name stand together in the order of
+    // the page: the first keeps it, the others get -2, -3, ...
     const auto at = static_cast<std::uint32_t>(ids.size());
     ids.append(ids, e.at, e.size);
     ids += '-';
@@ -356,7 +356,7 @@ class PageWriter;
 // their anchors, and links.
 class HtmlWriter : public Interface::Writer {
  public:
-  // The names it declares are count from the page's first'th entry on.
+  // It declares count names of the page, from its first'th (in declared) on.
   HtmlWriter(PageWriter& page, std::string& out, std::size_t first, std::size_t count,
              const Declaration& d)
       : page_(page),
