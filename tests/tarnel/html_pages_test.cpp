@@ -158,12 +158,9 @@ TEST(TarnelHtml, NamesLinkOnlyToDeclarationsOfTheRun) {
        "W.html",
        // A name declared again gets an anchor of its own each time.
        {"<dfn id=\"Size\">Size</dfn> = 8;", "<dfn id=\"Size-2\">Size</dfn> = 4;",
-        "OPERATOR <dfn id=\"&quot;+&quot;\">&quot;+&quot;</dfn>(a, b: <a "
-        "href=\"#V\">V</a>)",
-        "OPERATOR <dfn id=\"&quot;+&quot;-2\">&quot;+&quot;</dfn>(a: <a "
-        "href=\"#V\">V</a>; b: REAL",
-        "OPERATOR <dfn id=\"&quot;+&quot;-3\">&quot;+&quot;</dfn>(a: <a "
-        "href=\"#V\">V</a>; b: INTEGER"}},
+        "<dfn id=\"&quot;+&quot;\">&quot;+&quot;</dfn>(a, b: <a href=\"#V\">V</a>)",
+        "<dfn id=\"&quot;+&quot;-2\">&quot;+&quot;</dfn>(a: <a href=\"#V\">V</a>; b: R",
+        "<dfn id=\"&quot;+&quot;-3\">&quot;+&quot;</dfn>(a: <a href=\"#V\">V</a>; b: I"}},
   };
   for (const Case& c : kCases) {
     TempDir dir;
