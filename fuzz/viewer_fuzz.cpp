@@ -558,6 +558,10 @@ void Search(View& v, const std::string& s, Pos from) {
   std::u32string chars = TypedChars(s);
   if (chars.empty()) return;
   v.pattern = s;
+  // In a text of PC characters a typed DEL is the character 7Fh, which the
+  // lines hold as its glyph.
+  if (!v.lines->utf8)
+    std::replace(chars.begin(), chars.end(), U'\x7F', Cp437::ToUnicode(0x7F));
   for (Pos p = from; p < v.Count(); ++p) {
     if (v.Chars(p).find(chars) != std::u32string::npos) {
       v.top = p;
