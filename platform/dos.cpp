@@ -243,11 +243,23 @@ void UnmapFile(const char* data, long long size) {
     munmap(const_cast<char*>(data), static_cast<std::size_t>(size));
 }
 
+namespace {
+
+// A block of a few megabytes and more is backed by large pages where the
+// system has them free: a text read into it then costs a fraction of the
+// page faults, which are most of the cost of reading it.
+void PreferLargePages(void* block, std::size_t size) {
+  if (size >= (std::size_t{2} << 20)) madvise(block, size, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 char* AllocateBlock(std::size_t size) {
   if (size == 0) size = 1;
   void* p =
       mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return nullptr;
+  PreferLargePages(p, size);
   return static_cast<char*>(p);
 }
 
@@ -257,6 +269,7 @@ char* ResizeBlock(char* block, std::size_t size, std::size_t newSize) {
   if (newSize == 0) newSize = 1;
   void* p = mremap(block, size, newSize, MREMAP_MAYMOVE);
   if (p == MAP_FAILED) return nullptr;
+  PreferLargePages(p, newSize);
   return static_cast<char*>(p);
 }
 

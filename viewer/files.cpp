@@ -98,6 +98,7 @@ bool NewFile(bool first) {
     f->prev = f;
     current = f;
     LoadState();
+    ShowTitle();  // on the status line while a load message waits
   } else {
     f->next = current->next;
     f->prev = current;

@@ -1,7 +1,8 @@
 #include "viewer/search.h"
 
+#include <string.h>  // memmem
+
 #include <array>
-#include <cstring>
 #include <string_view>
 
 #include "viewer/chars.h"
@@ -62,9 +63,9 @@ int MakeNeedle(std::span<const char32_t> c, Needle& needle) {
 // line's 0X matches no character of s, so a match lies within one line;
 // in UTF-8 one that begins and ends on a character's bounds.
 Pos Find(Pos from, std::string_view s) {
-  std::string_view rest(text.buf + from, static_cast<std::size_t>(text.len - from));
-  std::size_t at = rest.find(s);
-  return at == std::string_view::npos ? -1 : from + static_cast<Pos>(at);
+  const void* at = memmem(text.buf + from, static_cast<std::size_t>(text.len - from),
+                          s.data(), s.size());
+  return at == nullptr ? -1 : static_cast<const char*>(at) - text.buf;
 }
 
 }  // namespace
