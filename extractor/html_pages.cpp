@@ -797,26 +797,37 @@ void WriteModuleList(std::string& out) {
 // WriteModuleList, which ranks the modules).
 void WriteNameList(std::string& out) {
   // The anchors in capitals, so that A to Z regardless of case is a
-  // comparison of bytes.
+  // comparison of bytes; sorted by their first eight, in one number, and
+  // by the rest where those are the same.
   std::string folded = ids;
   for (char& c : folded) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   const std::string_view keys(folded);
-  std::vector<std::uint32_t> order(entries.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [keys](std::uint32_t a, std::uint32_t b) {
-    const Entry& x = entries[a];
-    const Entry& y = entries[b];
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> order;
+  order.reserve(entries.size());
+  for (std::uint32_t i = 0; i < entries.size(); ++i) {
+    const std::string_view key = keys.substr(entries[i].at, entries[i].shown);
+    std::uint64_t first = 0;
+    for (std::size_t k = 0; k < 8; ++k)
+      first = first << 8 | (k < key.size() ? static_cast<unsigned char>(key[k]) : 0U);
+    order.emplace_back(first, i);
+  }
+  std::sort(order.begin(), order.end(), [keys](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    const Entry& x = entries[a.second];
+    const Entry& y = entries[b.second];
     if (const int c = keys.substr(x.at, x.shown).compare(keys.substr(y.at, y.shown));
         c != 0)
       return c < 0;
     if (Shown(x) != Shown(y)) return Shown(x) < Shown(y);
-    return pages[x.page].rank < pages[y.page].rank;
+    if (pages[x.page].rank != pages[y.page].rank)
+      return pages[x.page].rank < pages[y.page].rank;
+    return a.second < b.second;
   });
   out +=
       "<h2>Exported names</h2>\n<table "
       "id=\"names\">\n<thead><tr><th>Name</th><th>Kind</th>"
       "<th>Module</th></tr></thead>\n<tbody>\n";
-  for (std::uint32_t i : order) {
+  for (const auto& [first, i] : order) {
     const Entry& e = entries[i];
     const Page& p = pages[e.page];
     out += "<tr><td><a href=\""sv;
