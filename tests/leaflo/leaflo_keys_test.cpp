@@ -3,6 +3,7 @@
 // the end of the terminal while a prompt or a message waits, and file
 // names typed outside ASCII.
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,15 +27,30 @@ class LeafloKeys : public Leaflo {
   void StartUnder(const std::string& term, const std::string& args,
                   const std::string& prelude = "", const std::string& epilogue = "") {
     std::string d = dir_.path();
-    std::string script = prelude + "\nstty -a >'" + d + "/stty.before'\n" +
-                         "sh -c 'echo $$ >\"$0\"/pid; exec env TERM=" + term +
-                         " \"$1\" " + args + "' '" + d + "' '" + LEAFLO + "'\n" +
-                         "echo $? >'" + d + "/rc.tmp'\n" + epilogue + "\n" + "times >'" +
-                         d + "/times'\n" + "stty -a >'" + d + "/stty.after'\n" + "mv '" +
-                         d + "/rc.tmp' '" + d + "/rc'\n" + "exec sleep 600\n";
+    EndRun();  // the run of a case before, in the same directory
+    std::string script =
+        "echo $$ >'" + d + "/shell'\n" + prelude + "\nstty -a >'" + d +
+        "/stty.before'\n" + "sh -c 'echo $$ >\"$0\"/pid; exec env TERM=" + term +
+        " \"$1\" " + args + "' '" + d + "' '" + LEAFLO + "'\n" + "echo $? >'" + d +
+        "/rc.tmp'\n" + epilogue + "\n" + "times >'" + d + "/times'\n" + "stty -a >'" + d +
+        "/stty.after'\n" + "mv '" + d + "/rc.tmp' '" + d + "/rc'\n" + "exec sleep 600\n";
     std::string path = Write("run.sh", script);
     tmux_ = std::make_unique<Tmux>("sh '" + path + "'", 80, 25, d);
   }
+
+  // Ends the run's terminal and every process of the run that outlives
+  // it: the shell's sleep, when the shell ignores hang-ups (trap '' HUP),
+  // and anything the prelude left in the background. They are all in the
+  // shell's process group, which the pane gave a session of its own.
+  void EndRun() {
+    std::string shell = ReadFile(dir_ / "shell");
+    pid_t group = shell.empty() ? -1 : getpgid(std::stoi(shell));
+    tmux_.reset();
+    if (group > 0 && group != getpgrp()) kill(-group, SIGKILL);
+    std::remove((dir_ / "shell").c_str());
+  }
+
+  void TearDown() override { EndRun(); }
 
   int Pid() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -212,7 +228,7 @@ TEST_F(LeafloKeys, TheTailOfAKeySplitOnASlowLineNeverReachesTheShell) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.escDelay);
     std::string d = dir_.path();
-    tmux_.reset();  // the server of the case before, on the same socket
+    EndRun();  // the server of the case before, on the same socket
     std::remove((dir_ / "rc").c_str());
     StartUnder("tmux-256color", "notes.txt",
                "export ESCDELAY=" + std::to_string(c.escDelay), ReadPending(d));
