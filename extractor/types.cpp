@@ -11,6 +11,19 @@ bool IsRecordAttribute() {
   return IsWord("EXTENSIBLE") || IsWord("ABSTRACT") || IsWord("LIMITED");
 }
 
+// BaseType = "(" TypeName ")", the base of a record or an object type,
+// if one follows; its bracket written as open.
+void BaseType(std::string_view open) {
+  if (Scan::sym != Scan::lparen) return;
+  Accept(open);
+  TypeName();
+  if (Scan::sym == Scan::rparen) {
+    Accept(')');
+  } else {
+    Error("type:rpar");
+  }
+}
+
 // RecordType = RECORD [SystemFlags] ["(" TypeName ")"] FieldListSequence END,
 // from RECORD on, after what stood before it was written.
 void RecordType() {
@@ -28,15 +41,7 @@ void RecordType() {
     BraceFlags(true);
   }
   LIO::IndentHere(interfaceFile);
-  if (Scan::sym == Scan::lparen) {
-    Accept('(');
-    TypeName();
-    if (Scan::sym == Scan::rparen) {
-      Accept(')');
-    } else {
-      Error("type:rpar");
-    }
-  }
+  BaseType("(");
   if (writing) LIO::WriteLn(interfaceFile);
   FieldListSequence();
   Members();  // Active Oberon: methods, and fields in VAR sections
@@ -92,15 +97,7 @@ void ObjectType() {
     SystemFlags(true);
   }
   LIO::IndentHere(interfaceFile);
-  if (Scan::sym == Scan::lparen) {
-    Accept(" (");
-    TypeName();
-    if (Scan::sym == Scan::rparen) {
-      Accept(')');
-    } else {
-      Error("type:rpar");
-    }
-  }
+  BaseType(" (");
   if (writing) LIO::WriteLn(interfaceFile);
   Members();
   if (Scan::sym == Scan::begin) {
