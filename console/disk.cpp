@@ -7,18 +7,6 @@
 #include "platform/dos.h"
 
 namespace Disk {
-namespace {
-
-bool initialised = false;
-
-}  // namespace
-
-void Init() {
-  if (initialised) return;
-  initialised = true;
-  Dos::Init();
-}
-
 void Open(const char* name, std::int16_t& handle, std::int16_t mode) {
   handle = 0;
   // Read (0) and write (1) are the access modes the file services offer;
@@ -30,20 +18,6 @@ void Open(const char* name, std::int16_t& handle, std::int16_t mode) {
     return;
   }
   if (h > 0) handle = static_cast<std::int16_t>(h);
-}
-
-void Read(std::span<char> buffer, std::int16_t handle, std::int16_t count,
-          std::int16_t& result) {
-  // Handle 0 is no file here, though the system would read standard input.
-  if (handle <= 0) {
-    result = static_cast<std::int16_t>(-EBADF);
-    return;
-  }
-  std::size_t n =
-      count > 0 ? std::min(static_cast<std::size_t>(count), buffer.size()) : 0;
-  long r = Dos::ReadFile(handle, buffer.data(), n);
-  result = static_cast<std::int16_t>(
-      std::max(r, long{std::numeric_limits<std::int16_t>::min()}));
 }
 
 void ReadBlock(std::span<char> buffer, std::int16_t handle, std::int64_t& result) {

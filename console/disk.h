@@ -7,14 +7,8 @@
 
 namespace Disk {
 
-void Init();
-
 // handle := the open file, or 0 (no such file, a directory, no access).
 void Open(const char* name, std::int16_t& handle, std::int16_t mode);
-// result := bytes read into buffer (at most count and buffer.size()), 0 at
-// the end, or minus the error number.
-void Read(std::span<char> buffer, std::int16_t handle, std::int16_t count,
-          std::int16_t& result);
 // result := bytes read into buffer: as many as it holds unless the file
 // ends first (a pipe or a device is read until its writer has closed it
 // or the buffer is full), 0 at the end, or minus the error number.

@@ -17,22 +17,20 @@ constexpr std::int16_t kBufferSize = 32000;
 
 class DiskTest : public ::testing::Test {
  protected:
-  void SetUp() override { Disk::Init(); }
-
   std::int16_t Open(const std::string& name, std::int16_t mode = 0) {
     std::int16_t handle = -1;
     Disk::Open(name.c_str(), handle, mode);
     return handle;
   }
-  // The results of reading the file in counts of 32000 until a read gives
-  // 0 or less, and the bytes read.
+  // The results of reading the file into a buffer of 32000 bytes until a
+  // read gives 0 or less, and the bytes read.
   std::vector<int> ReadAll(std::int16_t handle, std::string& bytes) {
     std::vector<int> results;
     std::vector<char> buffer(kBufferSize);
     for (int i = 0; i < 4; ++i) {
-      std::int16_t n = -1;
-      Disk::Read(buffer, handle, kBufferSize, n);
-      results.push_back(n);
+      std::int64_t n = -1;
+      Disk::ReadBlock(buffer, handle, n);
+      results.push_back(static_cast<int>(n));
       if (n <= 0) break;
       bytes.append(buffer.data(), static_cast<std::size_t>(n));
     }
@@ -58,7 +56,7 @@ TEST_F(DiskTest, NoFileGivesHandle0) {
   EXPECT_EQ(handle, 0);
 }
 
-TEST_F(DiskTest, ReadsUpToTheCountThen0) {
+TEST_F(DiskTest, ReadsABufferfulAtATimeThen0) {
   struct Case {
     std::size_t size;
     std::vector<int> results;
@@ -80,30 +78,6 @@ TEST_F(DiskTest, ReadsUpToTheCountThen0) {
   }
 }
 
-TEST_F(DiskTest, ReadStaysWithinTheBuffer) {
-  std::int16_t h = Open(dir.Write("f", Pattern(100)));
-  std::vector<char> memory(20, '#');
-  std::int16_t n = -1;
-  Disk::Read(std::span<char>(memory.data(), 10), h, 100, n);
-  EXPECT_EQ(n, 10);
-  EXPECT_EQ(std::string(memory.data(), 10), Pattern(10));
-  EXPECT_EQ(std::string(memory.data() + 10, 10), std::string(10, '#'));
-  Disk::Read(std::span<char>(memory.data(), 10), h, -5, n);
-  EXPECT_EQ(n, 0);  // a negative count reads nothing
-  Disk::Close(h);
-}
-
-TEST_F(DiskTest, ReadOfNoFileGivesANegativeResult) {
-  std::int16_t h = Open(dir.Write("f", "abc"));
-  Disk::Close(h);
-  std::vector<char> buffer(10);
-  for (std::int16_t bad : {h, std::int16_t{0}, std::int16_t{-3}}) {
-    std::int16_t n = 0;
-    Disk::Read(buffer, bad, 10, n);
-    EXPECT_LT(n, 0) << bad;
-  }
-}
-
 TEST_F(DiskTest, OpenNeverGives0EvenWhenStandardInputIsClosed) {
   std::string name = dir.Write("f", "abc");
   int saved = dup(0);
@@ -114,8 +88,8 @@ TEST_F(DiskTest, OpenNeverGives0EvenWhenStandardInputIsClosed) {
   close(saved);
   EXPECT_GT(h, 0);
   std::vector<char> buffer(10);
-  std::int16_t n = 0;
-  Disk::Read(buffer, h, 10, n);
+  std::int64_t n = 0;
+  Disk::ReadBlock(buffer, h, n);
   EXPECT_EQ(n, 3);
   Disk::Close(h);
 }

@@ -9,7 +9,6 @@
 #include <string>
 #include <type_traits>
 
-#include "console/headless.h"
 #include "platform/video.h"
 #include "runtime/runtime.h"
 
@@ -33,11 +32,6 @@ std::array<Cell, kCells> grid{};
 int cursorRow = 0, cursorCol = 0;
 bool cursorShown = true;
 bool initialised = false;
-
-bool headless = false;
-std::string script;
-std::size_t scriptPos = 0;
-int beeps = 0;
 
 bool Inside(int row, int col) {
   return row >= 0 && row < kRows && col >= 0 && col < kCols;
@@ -114,16 +108,32 @@ void LineFeed() {
   }
 }
 
+// The terminal.
+void OpenTerminal() {
+  std::string why;
+  if (!Video::Open(why)) Runtime::Fail(why, 1);
+  colour = Video::HasColour();
+}
+
+void PresentOnTerminal() {
+  if (!Video::IsOpen()) return;
+  Video::TextMemory memory{reinterpret_cast<const unsigned char*>(grid.data()),
+                           Video::kBytes};
+  Video::Present(memory, cursorRow, cursorCol, cursorShown);
+}
+
+Presenter display{OpenTerminal, PresentOnTerminal, Video::Beep};
+
 }  // namespace
+
+void UsePresenter(const Presenter& presenter) {
+  display = presenter;
+}
 
 void Init() {
   if (initialised) return;
   initialised = true;
-  if (!headless) {
-    std::string why;
-    if (!Video::Open(why)) Runtime::Fail(why, 1);
-    colour = Video::HasColour();
-  }
+  display.open();
   attr = 7;
 }
 
@@ -204,11 +214,7 @@ void Teletype(char c) {
   cursorCol = std::clamp(cursorCol, 0, kCols - 1);
   switch (c) {
     case '\a':
-      if (headless) {
-        ++beeps;
-      } else {
-        Video::Beep();
-      }
+      display.beep();
       break;
     case '\b':
       if (cursorCol > 0) --cursorCol;
@@ -230,51 +236,7 @@ void Teletype(char c) {
 }
 
 void Present() {
-  if (headless || !Video::IsOpen()) return;
-  Video::TextMemory memory{reinterpret_cast<const unsigned char*>(grid.data()),
-                           Video::kBytes};
-  Video::Present(memory, cursorRow, cursorCol, cursorShown);
+  display.present();
 }
 
 }  // namespace Screen
-
-namespace Headless {
-
-void Start(bool colour) {
-  Screen::headless = true;
-  Screen::colour = colour;
-  Screen::attr = 7;
-  Screen::grid.fill({});
-  Screen::cursorRow = Screen::cursorCol = 0;
-  Screen::cursorShown = true;
-  Screen::script.clear();
-  Screen::scriptPos = 0;
-  Screen::beeps = 0;
-}
-
-bool Active() {
-  return Screen::headless;
-}
-
-void QueueKeys(std::string_view keys) {
-  // Keys already read are dropped, so a long run does not grow the script.
-  Screen::script.erase(0, Screen::scriptPos);
-  Screen::scriptPos = 0;
-  Screen::script += keys;
-}
-
-bool KeysLeft() {
-  return Screen::scriptPos < Screen::script.size();
-}
-
-bool NextKey(char& ch) {
-  if (!KeysLeft()) return false;
-  ch = Screen::script[Screen::scriptPos++];
-  return true;
-}
-
-int Beeps() {
-  return Screen::beeps;
-}
-
-}  // namespace Headless

@@ -6,8 +6,9 @@
 //
 // Init takes the terminal (platform/video.h) and sets colour from it; a
 // program started without a usable terminal ends there with one line on
-// the standard error and exit code 1. Tests call Headless::Start first and
-// no terminal is touched.
+// the standard error and exit code 1. Another presenter set up before
+// Init shows the grid instead (the headless console of console/headless.h
+// shows it nowhere, and no terminal is touched).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,16 @@ struct Cell {
 extern std::int16_t attr;  // attribute of the operations that name none
 extern bool colour;        // TRUE on a colour display
 
+// Where the grid is shown.
+struct Presenter {
+  void (*open)();     // at Init: takes the display and sets colour
+  void (*present)();  // shows the grid (At) and the cursor
+  void (*beep)();
+};
+
+// Shows the grid through presenter from now on; on the terminal until then.
+void UsePresenter(const Presenter& presenter);
+
 void Init();
 
 void PutChar(char c, std::int16_t row, std::int16_t col);  // always attribute 7
@@ -41,8 +52,8 @@ void CursorOn();
 void CursorOff();
 void SetCursor(std::int16_t row, std::int16_t col);
 
-// The grid, for the presenter and for tests. Outside the grid: a blank
-// cell with attribute 7.
+// The grid, for the presenter and for tests: the cells row after row, as
+// in the PC's text memory. Outside the grid: a blank cell with attribute 7.
 const Cell& At(int row, int col);
 
 // The cursor as last placed, and whether it is shown.
@@ -57,8 +68,8 @@ bool CursorVisible();
 // cursor). CR, LF and BS move the cursor; BEL beeps.
 void Teletype(char c);
 
-// Shows the grid on the terminal (nothing when headless); Term calls it
-// before it waits for a key.
+// Shows the grid through the presenter; Term calls it before it waits for
+// a key.
 void Present();
 
 }  // namespace Screen

@@ -1,10 +1,8 @@
 #include "console/term.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
-#include "console/headless.h"
 #include "console/screen.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
@@ -20,22 +18,14 @@ constexpr char kNoGlyph = static_cast<char>(0xFE);
 bool initialised = false;
 int pendingScan = -1;  // the scan code that the next ReadKey returns
 
-// One character of console output as DOS wrote it: a tab runs to the next
-// multiple of 8, the rest goes to the teletype.
-void Out(char c) {
-  if (c == '\t') {
-    do {
-      Screen::Teletype(' ');
-    } while (Screen::CursorCol() % 8 != 0);
-    return;
-  }
-  Screen::Teletype(c);
+// The terminal's keyboard. Once the terminal is gone (or when there is
+// none) every call gives the end at once, so that no caller waits for a
+// key that cannot come.
+void StartKeyboard() {
+  if (Video::IsOpen()) Keyboard::Start();
 }
 
-// What the terminal gives: keys, and characters with their typed bytes.
-// Once the terminal is gone (or when there is none) every call gives the
-// end at once, so that no caller waits for a key that cannot come.
-Keyboard::Input WaitForInput() {
+Keyboard::Input NextFromKeyboard() {
   if (!Video::IsOpen()) return {{Keys::Kind::kEnd, {}}};
   Keyboard::Start();
   Screen::Present();
@@ -47,11 +37,19 @@ Keyboard::Input WaitForInput() {
   }
 }
 
+KeySource input{StartKeyboard, NextFromKeyboard, false};
+
+// A line end on the console: the cursor to the start of the next row.
+void WriteLn() {
+  Screen::Teletype('\r');
+  Screen::Teletype('\n');
+}
+
 // A key for ReadKey; the end of the terminal reads as ESC, which ends the
 // command loop, and a character the PC lacks is no key.
 Keys::PcKey WaitForKey() {
   for (;;) {
-    Keyboard::Input in = WaitForInput();
+    Keyboard::Input in = input.next();
     if (in.key.kind == Keys::Kind::kKey) return in.key.key;
     if (in.key.kind == Keys::Kind::kEnd) return {kEsc, 0};
   }
@@ -74,21 +72,21 @@ void EraseEchoed() {
 
 }  // namespace
 
+void UseKeys(const KeySource& source) {
+  input = source;
+}
+
 void Init() {
   if (initialised) return;
   initialised = true;
-  Screen::Init();  // console text goes into the screen's grid
-  if (Video::IsOpen()) Keyboard::Start();
+  Screen::Init();  // the echo goes into the screen's grid
+  input.start();
 }
 
 void ReadKey(char& ch) {
   if (pendingScan >= 0) {
     ch = static_cast<char>(pendingScan);
     pendingScan = -1;
-    return;
-  }
-  if (Headless::Active()) {
-    if (!Headless::NextKey(ch)) ch = kEsc;
     return;
   }
   Keys::PcKey key = WaitForKey();
@@ -147,8 +145,7 @@ void ReadInto(std::span<char> s, std::size_t limit, Echo echo) {
   std::vector<char> glyphs;          // the echo of each character
   std::size_t count = 0;
   Field field;
-  bool terminal = !Headless::Active();
-  if (terminal) pendingScan = -1;  // the rest of an extended key has no use here
+  pendingScan = -1;  // the rest of an extended key has no use here
   auto takeBack = [&] {
     count -= sizes.back();
     sizes.pop_back();
@@ -156,25 +153,10 @@ void ReadInto(std::span<char> s, std::size_t limit, Echo echo) {
     if (echo == Echo::kTeletype) EraseEchoed();
   };
   for (;;) {
-    Keyboard::Input in;
-    if (terminal) {
-      in = WaitForInput();
-      if (in.key.kind == Keys::Kind::kEnd) {
-        count = 0;  // the terminal is gone: nothing was asked for
-        break;
-      }
-    } else {
-      if (!Headless::KeysLeft()) break;  // the script ends the line
-      char ch = 0;
-      ReadKey(ch);
-      // A script's byte is a character of the PC's set, typed as it is.
-      in.key = {Keys::Kind::kKey, {static_cast<unsigned char>(ch), 0}};
-      in.bytes[0] = ch;
-      in.length = 1;
-      if (ch == '\0') {
-        ReadKey(ch);
-        in.key.key.scan = static_cast<unsigned char>(ch);
-      }
+    Keyboard::Input in = input.next();
+    if (in.key.kind == Keys::Kind::kEnd) {
+      if (!input.endKeepsLine) count = 0;
+      break;
     }
     bool isKey = in.key.kind == Keys::Kind::kKey;
     unsigned char code = in.key.key.ch;
@@ -216,45 +198,6 @@ void ReadLine(std::span<char> s) {
 void ReadLongLine(std::span<char> s) {
   if (s.empty()) return;
   ReadInto(s, s.size() - 1, Echo::kField);
-}
-
-void WriteChar(char c) {
-  if (c != '$') Out(c);
-}
-
-void WriteLn() {
-  Out('\r');
-  Out('\n');
-}
-
-void WriteString(std::span<char> s) {
-  for (char c : s) {
-    if (c == '\0' || c == '$') break;
-    Out(c);
-  }
-}
-
-void WriteStr(std::string_view s) {
-  for (char c : s) {
-    if (c == '\0' || c == '$') break;
-    Out(c);
-  }
-}
-
-void WriteInt(std::int32_t x) {
-  // The magnitude in 64 bits, so that -2147483648 is written whole.
-  std::int64_t v = x;
-  if (v < 0) {
-    WriteChar('-');
-    v = -v;
-  }
-  std::array<char, 10> digits{};
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n > 0) WriteChar(digits[--n]);
 }
 
 }  // namespace Term

@@ -1,28 +1,46 @@
-// Term: keyboard input and console text for leaflo.
+// Term: keyboard input for leaflo.
 //
 // ReadKey returns keys as DOS did: the character, or 0 followed by the PC
-// scan code on the next call. Console text goes to the screen grid at the
-// cursor.
+// scan code on the next call. The echo of a line being read goes to the
+// screen grid at the cursor, as the PC's teletype wrote it.
+//
+// Keys come from the terminal's keyboard unless another source is set up
+// before Init (the headless console of console/headless.h does so).
 #pragma once
 
-#include <cstdint>
 #include <span>
-#include <string_view>
+
+#include "platform/keyboard.h"
+#include "platform/keys.h"
 
 namespace Term {
 
-// PC scan codes of the extended keys.
-inline constexpr char kF1 = 0x3B, kF10 = 0x44, kHome = 0x47, kUp = 0x48, kPgUp = 0x49,
-                      kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50,
-                      kPgDn = 0x51, kInsert = 0x52, kDelete = 0x53, kCtrlLeft = 0x73,
-                      kCtrlRight = 0x74;
+// The scan codes of the extended keys, from the PC's table (platform/keys.h).
+using Keys::kCtrlLeft, Keys::kCtrlRight, Keys::kDelete, Keys::kDown, Keys::kEnd,
+    Keys::kF1, Keys::kF10, Keys::kHome, Keys::kInsert, Keys::kLeft, Keys::kPgDn,
+    Keys::kPgUp, Keys::kRight, Keys::kUp;
 inline constexpr char kEnter = 13, kBackspace = 8, kEsc = 27;
+
+// Where the inputs come from.
+struct KeySource {
+  void (*start)();  // at Init
+  // Waits for the next input: a key, or for a typed character its bytes
+  // (and no key when the PC's set lacks it); kEnd once no more can come.
+  Keyboard::Input (*next)();
+  // What the end of input leaves of a line being read: what was typed
+  // (the end of a script ends the line), or nothing (a terminal that went
+  // away asked for nothing).
+  bool endKeepsLine;
+};
+
+// Takes keys from source from now on; the terminal's keyboard until then.
+void UseKeys(const KeySource& source);
 
 void Init();
 
 // Waits for a key. Keys that mean nothing to the PC (Alt with a key, a
 // sequence the terminal library does not know, a character the PC's set
-// lacks) are passed over. When the terminal is gone, every call gives ESC
+// lacks) are passed over. When the input has ended, every call gives ESC
 // at once.
 void ReadKey(char& ch);
 // Reads a line with echo and editing, ended by Enter (the keypad's too).
@@ -32,18 +50,11 @@ void ReadKey(char& ch);
 // character as its PC glyph in one cell, a character the PC's set lacks as
 // a small square; Backspace takes back one character, ESC all. Without a
 // terminal, or when it goes while the line is read, the line is empty.
-// Headless, each script byte is one character of the PC's set, stored as
-// it is.
 void ReadLine(std::span<char> s);
 // As ReadLine, for lines as long as s holds (s.size() - 1 bytes), with the
 // echo kept on the cursor's row: in its cells from the cursor's column up
 // to column 78, and when the line is longer than they hold, its end behind
 // a « in the first of them.
 void ReadLongLine(std::span<char> s);
-void WriteChar(char c);
-void WriteLn();
-void WriteString(std::span<char> s);  // up to its 0X; a "$" ends the output
-void WriteStr(std::string_view s);
-void WriteInt(std::int32_t x);
 
 }  // namespace Term

@@ -184,43 +184,6 @@ TEST_F(TermTest, ReadLongLineKeepsTheEchoOnItsRow) {
   }
 }
 
-TEST_F(TermTest, WriteCharOfDollarWritesNothing) {
-  Term::WriteChar('a');
-  Term::WriteChar('$');
-  Term::WriteChar('b');
-  EXPECT_EQ(Trimmed(0), "ab");
-  EXPECT_EQ(Screen::CursorCol(), 2);
-}
-
-TEST_F(TermTest, WriteStringStopsAtDollarAndLeavesTheArrayAsItWas) {
-  std::array<char, 10> text = {'a', 'b', '$', 'c', '\0', 'x', 'y', 'z', 'w', 'v'};
-  auto before = text;
-  Term::WriteString(text);
-  EXPECT_EQ(Trimmed(0), "ab");
-  EXPECT_EQ(text, before);
-  Term::WriteLn();
-  Term::WriteStr(std::string_view("de\0fg", 5));
-  EXPECT_EQ(Trimmed(1), "de");
-}
-
-TEST_F(TermTest, WriteIntWritesDecimal) {
-  const std::vector<std::pair<std::int32_t, std::string>> cases = {
-      {0, "0"},
-      {-15, "-15"},
-      {7, "7"},
-      {1000, "1000"},
-      {INT32_MAX, "2147483647"},
-      {INT32_MIN, "-2147483648"},
-  };
-  int row = 0;
-  for (const auto& [value, text] : cases) {
-    Screen::SetCursor(static_cast<std::int16_t>(row), 0);
-    Term::WriteInt(value);
-    EXPECT_EQ(Trimmed(row), text) << value;
-    ++row;
-  }
-}
-
 TEST_F(TermTest, ConsoleTextWrapsAndScrollsTheGrid) {
   Screen::WriteAt("top", 0, 0);
   Screen::WriteAt("bottom", 24, 0);
@@ -228,7 +191,7 @@ TEST_F(TermTest, ConsoleTextWrapsAndScrollsTheGrid) {
   Screen::ClearLine(24);
   Screen::WriteAt("last", 24, 0);
   Screen::SetCursor(24, 78);
-  Term::WriteStr("xyz");  // z wraps onto a new bottom row
+  for (char c : std::string_view("xyz")) Screen::Teletype(c);  // z wraps onto a new row
   EXPECT_EQ(Trimmed(0), "");
   EXPECT_EQ(Row(23, 0, 4), "last");
   EXPECT_EQ(Row(23, 78, 2), "xy");
@@ -238,19 +201,15 @@ TEST_F(TermTest, ConsoleTextWrapsAndScrollsTheGrid) {
   EXPECT_EQ(Screen::CursorCol(), 1);
 }
 
-TEST_F(TermTest, WriteLnAtTheBottomScrolls) {
+TEST_F(TermTest, ALineEndAtTheBottomScrolls) {
   Screen::WriteAt("first", 0, 0);
   Screen::WriteAt("second", 1, 0);
   Screen::SetCursor(24, 5);
-  Term::WriteLn();
+  Screen::Teletype('\r');
+  Screen::Teletype('\n');
   EXPECT_EQ(Trimmed(0), "second");
   EXPECT_EQ(Screen::CursorRow(), 24);
   EXPECT_EQ(Screen::CursorCol(), 0);
-}
-
-TEST_F(TermTest, TabRunsToTheNextMultipleOf8) {
-  Term::WriteStr("ab\tc");
-  EXPECT_EQ(Trimmed(0), "ab      c");
 }
 
 }  // namespace

@@ -882,13 +882,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Headless::Start(colour);
   Leaflo::Reset();
-  Parms::Init();
-  static std::array<char, 128> tail{};
-  tail.fill('\0');
-  tail[0] = static_cast<char>(files.text.size());
-  files.text.copy(tail.data() + 1, tail.size() - 2);
-  tail[1 + files.text.size()] = '\r';
-  Parms::SplitTail(tail);
+  const char* args[] = {files.text.c_str()};
+  Parms::Set(args);
 
   bool shown = Leaflo::Start();
   const Lines textLines(m.text);

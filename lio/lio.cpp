@@ -20,8 +20,6 @@
 namespace LIO {
 namespace {
 
-bool initialised = false;
-
 // Records of closed files, used again: a run over many modules opens two
 // files a module. They live outside the run-time heap, which never frees
 // and which fuzzers and tests give back between inputs.
@@ -211,11 +209,7 @@ std::size_t ReadPieces(File f, std::span<char> s);
 
 }  // namespace
 
-void Init() {
-  if (initialised) return;
-  initialised = true;
-  Dos::Init();
-}
+void Init() {}
 
 void Open(const char* name, File& f, std::int16_t& res) {
   OpenWith(Call::kOpenRead, name, f, res);

@@ -49,6 +49,7 @@ struct FileDesc {
 };
 using File = FileDesc*;
 
+// Prepares nothing: the file services need no set-up.
 void Init();
 
 // res 0 done, 1 failed. f always receives a new record (handle 0 on failure).

@@ -30,14 +30,13 @@ void Append(const char* text) {
   ++paramCount;
 }
 
-}  // namespace
-
-void Init() {
-  if (initialised) return;
-  initialised = true;
+// Every non-empty argument, in order; one too long for ParamText ends the
+// run.
+template <typename Args>
+void Take(const Args& args) {
   Clear();
   int index = 0;
-  for (const char* arg : Runtime::Args()) {
+  for (const char* arg : args) {
     ++index;
     if (arg == nullptr || arg[0] == '\0') continue;
     std::size_t len = std::strlen(arg);
@@ -52,23 +51,17 @@ void Init() {
   }
 }
 
-void SplitTail(std::span<char> tail) {
-  Clear();
-  if (tail.empty()) return;
-  int n = static_cast<unsigned char>(tail[0]);
-  std::size_t i = 1;
-  auto at = [&](std::size_t k) { return static_cast<unsigned char>(tail[k]); };
-  // The tail and its carriage return must lie within the area.
-  if (static_cast<std::size_t>(n) + 1 >= tail.size())
-    n = static_cast<int>(tail.size()) - 2;
-  for (;;) {
-    while (n > 0 && at(i) <= 0x20) ++i, --n;
-    if (n <= 0) return;
-    Append(&tail[i]);
-    while (n > 0 && at(i) > 0x20) ++i, --n;
-    tail[i] = '\0';
-    ++i, --n;
-  }
+}  // namespace
+
+void Init() {
+  if (initialised) return;
+  initialised = true;
+  Take(Runtime::Args());
+}
+
+void Set(std::span<const char* const> args) {
+  initialised = true;
+  Take(args);
 }
 
 void Count(std::int16_t& n) {

@@ -1,9 +1,8 @@
 // Command-line parameters of both programs.
 //
-// Init() splits the command line once; Count and Get then answer how many
-// parameters there are and what the i-th one (from 1) says. On Linux each
-// non-empty argument, exactly as the shell delivered it, is one parameter;
-// SplitTail gives the rule for a raw DOS command tail.
+// Init() takes the command line once; Count and Get then answer how many
+// parameters there are and what the i-th one (from 1) says. Each non-empty
+// argument, exactly as the shell delivered it, is one parameter.
 #pragma once
 
 #include <array>
@@ -26,11 +25,10 @@ struct ParamEntry {
 // ParamText ends the run with a clear message (it is never cut). Idempotent.
 void Init();
 
-// Splits a raw command tail in place: tail[0] is its length L (0..126), the
-// characters follow from tail[1], a carriage return behind them. Each
-// parameter is a run of characters above 20X; the separator after it is
-// overwritten with NUL. Replaces the parameters held so far.
-void SplitTail(std::span<char> tail);
+// Takes args instead of the command line, as Init takes the arguments,
+// replacing the parameters held so far; Init then keeps them. The texts
+// must outlive their use.
+void Set(std::span<const char* const> args);
 
 void Count(std::int16_t& n);
 // s := parameter i, or the empty text when there is none; never written

@@ -9,13 +9,7 @@
 
 namespace {
 
-std::vector<std::string> Split(const std::string& chars) {
-  static std::string area;  // the parameters point into it
-  area.assign(128, '\0');
-  area[0] = static_cast<char>(chars.size());
-  area.replace(1, chars.size(), chars);
-  area[1 + chars.size()] = '\r';
-  Parms::SplitTail(std::span<char>(area.data(), area.size()));
+std::vector<std::string> Held() {
   std::int16_t n = -1;
   Parms::Count(n);
   std::vector<std::string> out;
@@ -29,19 +23,23 @@ std::vector<std::string> Split(const std::string& chars) {
 
 using V = std::vector<std::string>;
 
-TEST(Parms, RawTailSplitsAtBlanksAndControlCharacters) {
-  EXPECT_EQ(Split(""), V{});
-  EXPECT_EQ(Split("    "), V{});
-  EXPECT_EQ(Split(" a.mod  b"), (V{"a.mod", "b"}));
-  EXPECT_EQ(Split("\ta\t\t b \t"), (V{"a", "b"}));
-  EXPECT_EQ(Split("\"my file\""), (V{"\"my", "file\""}));
-  EXPECT_EQ(Split("/x -y"), (V{"/x", "-y"}));
-  EXPECT_EQ(Split("\x80\xff"), (V{"\x80\xff"}));
-  EXPECT_EQ(Split(std::string(126, 'z')), (V{std::string(126, 'z')}));
+// Each non-empty argument is one parameter, as it is; a second Set replaces
+// the first.
+TEST(Parms, SetTakesEachNonEmptyArgumentAsItIs) {
+  const std::string longest(4095, 'p');
+  const char* first[] = {"a b", "", "-x", nullptr, "\x80\xff", longest.c_str()};
+  Parms::Set(first);
+  EXPECT_EQ(Held(), (V{"a b", "-x", "\x80\xff", longest}));
+  const char* second[] = {"c"};
+  Parms::Set(second);
+  EXPECT_EQ(Held(), V{"c"});
+  Parms::Set({});
+  EXPECT_EQ(Held(), V{});
 }
 
 TEST(Parms, GetOutsideTheCountGivesTheEmptyText) {
-  Split("one two");
+  const char* args[] = {"one", "two"};
+  Parms::Set(args);
   for (std::int16_t i : {0, -1, 3, 300}) {
     Parms::ParamText s;
     s[0] = 'x';

@@ -15,7 +15,6 @@
 namespace Dos {
 namespace {
 
-bool initialised = false;
 bool openedByOtherName = false;
 
 void SetError(int* error, int value) {
@@ -92,11 +91,16 @@ std::string CaseBlindMatch(const char* name) {
                                                            : dir + "/" + found;
 }
 
-}  // namespace
-
-void Init() {
-  initialised = true;
+// Packs a broken-down local time into DOS words, clamped to 1980..2107.
+void PackDateTime(int year, int month, int day, int hour, int minute, int second,
+                  std::uint16_t& date, std::uint16_t& time) {
+  if (year < 1980) year = 1980, month = 1, day = 1, hour = minute = second = 0;
+  if (year > 2107) year = 2107, month = 12, day = 31, hour = 23, minute = 59, second = 58;
+  date = static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+  time = static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
 }
+
+}  // namespace
 
 int OpenFile(const char* name, AccessMode mode, int* error) {
   SetError(error, 0);
@@ -179,14 +183,6 @@ long WriteFile(int handle, const void* buffer, std::size_t count) {
   return static_cast<long>(done);
 }
 
-void PackDateTime(int year, int month, int day, int hour, int minute, int second,
-                  std::uint16_t& date, std::uint16_t& time) {
-  if (year < 1980) year = 1980, month = 1, day = 1, hour = minute = second = 0;
-  if (year > 2107) year = 2107, month = 12, day = 31, hour = 23, minute = 59, second = 58;
-  date = static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
-  time = static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
-}
-
 bool GetFileDateTime(int handle, std::uint16_t& date, std::uint16_t& time) {
   date = time = 0;
   struct stat st {};
@@ -196,20 +192,6 @@ bool GetFileDateTime(int handle, std::uint16_t& date, std::uint16_t& time) {
   PackDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                local.tm_min, local.tm_sec, date, time);
   return true;
-}
-
-void WriteText(std::string_view text) {
-  if (auto dollar = text.find('$'); dollar != std::string_view::npos) {
-    text = text.substr(0, dollar);
-  }
-  WriteFile(STDOUT_FILENO, text.data(), text.size());
-}
-
-bool SameFile(const char* a, const char* b) {
-  struct stat sa {
-  }, sb{};
-  if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool SameFile(int handle, const char* name) {

@@ -6,11 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 namespace Dos {
-
-void Init();
 
 enum AccessMode { kRead = 0, kWrite = 1 };
 
@@ -42,15 +39,6 @@ long WriteFile(int handle, const void* buffer, std::size_t count);
 // false when the handle is not an open file.
 bool GetFileDateTime(int handle, std::uint16_t& date, std::uint16_t& time);
 
-// Packs a broken-down local time as GetFileDateTime does.
-void PackDateTime(int year, int month, int day, int hour, int minute, int second,
-                  std::uint16_t& date, std::uint16_t& time);
-
-// 09h: writes text up to its first '$' (or its end) to the standard output.
-void WriteText(std::string_view text);
-
-// True when the two names denote the same existing file (links included).
-bool SameFile(const char* a, const char* b);
 // True when name denotes the file open under handle (links included).
 bool SameFile(int handle, const char* name);
 

@@ -104,17 +104,27 @@ TEST(Dos, DateAndTimeArePackedFromTheModificationTime) {
   EXPECT_EQ(date, (13 << 9) | (3 << 5) | 5);
   EXPECT_EQ(time, (9 << 11) | (7 << 5) | 15);
   EXPECT_FALSE(Dos::GetFileDateTime(0, date, time));
-  // Years the DOS words cannot hold are clamped.
-  Dos::PackDateTime(1970, 1, 1, 0, 0, 0, date, time);
+  // Years the DOS words cannot hold are clamped: before 1980, its first
+  // moment.
+  t.tm_year = 1975 - 1900, t.tm_isdst = -1;
+  timespec early[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "f").c_str(), early, 0), 0);
+  h = Dos::OpenFile((dir / "f").c_str(), Dos::kRead);
+  ASSERT_TRUE(Dos::GetFileDateTime(h, date, time));
+  Dos::CloseFile(h);
   EXPECT_EQ(date, (0 << 9) | (1 << 5) | 1);
+  EXPECT_EQ(time, 0);
 }
 
 TEST(Dos, SameFileSeesThroughLinks) {
   TempDir dir;
   dir.Write("a", "x");
   ASSERT_EQ(symlink((dir / "a").c_str(), (dir / "b").c_str()), 0);
-  EXPECT_TRUE(Dos::SameFile((dir / "a").c_str(), (dir / "b").c_str()));
-  EXPECT_FALSE(Dos::SameFile((dir / "a").c_str(), (dir / "c").c_str()));
+  int h = Dos::OpenFile((dir / "a").c_str(), Dos::kRead);
+  EXPECT_TRUE(Dos::SameFile(h, (dir / "b").c_str()));
+  EXPECT_FALSE(Dos::SameFile(h, (dir / "c").c_str()));
+  EXPECT_FALSE(Dos::SameFile(0, (dir / "a").c_str()));
+  Dos::CloseFile(h);
 }
 
 // Only a regular file with bytes in it is mapped; the mapping outlives the

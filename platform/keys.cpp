@@ -10,36 +10,6 @@
 namespace Keys {
 namespace {
 
-// PC scan codes.
-enum : unsigned char {
-  kShiftTab = 0x0F,
-  kF1 = 0x3B,
-  kHome = 0x47,
-  kUp = 0x48,
-  kPgUp = 0x49,
-  kLeft = 0x4B,
-  kCentre = 0x4C,
-  kRight = 0x4D,
-  kEnd = 0x4F,
-  kDown = 0x50,
-  kPgDn = 0x51,
-  kInsert = 0x52,
-  kDelete = 0x53,
-  kShiftF1 = 0x54,
-  kCtrlF1 = 0x5E,
-  kAltF1 = 0x68,
-  kCtrlLeft = 0x73,
-  kCtrlRight = 0x74,
-  kCtrlEnd = 0x75,
-  kCtrlPgDn = 0x76,
-  kCtrlHome = 0x77,
-  kCtrlPgUp = 0x84,
-  kF11 = 0x85,
-  kF12 = 0x86,
-  kCtrlUp = 0x8D,
-  kCtrlDown = 0x91,
-};
-
 struct Named {
   int code;
   unsigned char scan;

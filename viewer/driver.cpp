@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "console/disk.h"
 #include "console/screen.h"
 #include "console/term.h"
 #include "parms/parms.h"
@@ -135,7 +134,6 @@ void CommandLoop() {
 
 bool Start() {
   Screen::Init();
-  Disk::Init();
   Term::Init();
   Parms::Init();
   Chars::Init();

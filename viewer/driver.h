@@ -21,7 +21,7 @@ void Run();
 // standard output, before the terminal is taken, and TRUE returned.
 bool Answered();
 
-// Initialises Screen, Disk, Term and Parms (in this order), draws the
+// Initialises Screen, Term and Parms (in this order), draws the
 // status line and opens the first file. TRUE when that file can be viewed.
 bool Start();
 // Leaves a cleared screen in attribute 7 with the cursor shown at 0, 0.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "parms/parms.h"
-#include "viewer/viewer_testing.h"
+#include "tests/support/viewer_testing.h"
 
 namespace {
 
@@ -19,12 +19,9 @@ class Driver : public ViewerTest {
  protected:
   // The command line holds the one parameter name (or none).
   void CommandLine(const std::string& name) {
-    Parms::Init();
-    ASSERT_LT(name.size(), sizeof tail_ - 2);
-    tail_[0] = static_cast<char>(name.size());
-    std::memcpy(tail_ + 1, name.data(), name.size());
-    tail_[1 + name.size()] = '\r';
-    Parms::SplitTail(tail_);
+    name_ = name;
+    const char* args[] = {name_.c_str()};
+    Parms::Set(args);
   }
 
   static void ExpectRestored() {
@@ -41,7 +38,7 @@ class Driver : public ViewerTest {
   }
 
  private:
-  char tail_[128] = {};
+  std::string name_;  // the parameter's text
 };
 
 TEST_F(Driver, StartDrawsTheStatusLineTitleAndFirstPage) {

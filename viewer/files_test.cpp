@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "parms/parms.h"
-#include "viewer/viewer_testing.h"
+#include "tests/support/viewer_testing.h"
 
 namespace {
 
@@ -83,12 +83,8 @@ TEST_F(Files, AUtf8NameShowsItsCharactersInTheTitle) {
   EXPECT_EQ(Title(), title);
   EXPECT_EQ(Row(0), "");  // no such file
 
-  Parms::Init();
-  char tail[128] = {};
-  tail[0] = static_cast<char>(name.size());
-  name.copy(tail + 1, name.size());
-  tail[1 + name.size()] = '\r';
-  Parms::SplitTail(tail);
+  const char* args[] = {name.c_str()};
+  Parms::Set(args);
   Leaflo::current = nullptr;
   EXPECT_TRUE(Leaflo::NewFile(true));
   EXPECT_EQ(Title(), title);
@@ -223,9 +219,7 @@ TEST_F(Files, AnEmptyNameOpensNothing) {
   EXPECT_EQ(Title(), "a           ");
 
   // No command-line parameter.
-  Parms::Init();
-  char tail[128] = {0, '\r'};
-  Parms::SplitTail(tail);
+  Parms::Set({});
   Leaflo::current = nullptr;
   EXPECT_FALSE(Leaflo::NewFile(true));
   EXPECT_EQ(Leaflo::current, nullptr);

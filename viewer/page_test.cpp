@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/support/oberon_text.h"
-#include "viewer/viewer_testing.h"
+#include "tests/support/viewer_testing.h"
 
 namespace {
 

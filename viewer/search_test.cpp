@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/viewer_testing.h"
+#include "tests/support/viewer_testing.h"
 
 namespace {
 

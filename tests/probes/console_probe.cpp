@@ -46,7 +46,7 @@ void ShowCharacterSet() {
         if (b + i == 0) {
           // No text holds 00h; the console writes it into the cleared cell.
           Screen::SetCursor(row, col);
-          Term::WriteChar('\0');
+          Screen::Teletype('\0');
         } else {
           Screen::WriteAt(std::string(1, static_cast<char>(b + i)), row, col);
         }

@@ -133,7 +133,6 @@ class ViewerTest : public testing::Test {
   void SetUp() override {
     Headless::Start(true);
     Screen::Init();
-    Disk::Init();
     Term::Init();
     Leaflo::Reset();
     Screen::attr = Leaflo::kPageAttr;
