@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -256,7 +257,11 @@ void ReadCapabilities() {
   c.am = tigetflag("am") > 0;
   c.xenl = tigetflag("xenl") > 0;
   c.msgr = tigetflag("msgr") > 0;
-  c.bce = tigetflag("bce") > 0;
+  // tmux erases in the current background colour, as xterm does, though
+  // its descriptions do not say so.
+  const char* named = std::getenv("TERM");
+  std::string_view type = named != nullptr ? named : "";
+  c.bce = tigetflag("bce") > 0 || type == "tmux" || type.starts_with("tmux-");
   c.mir = tigetflag("mir") > 0;
   // Terminals that delete only in a delete mode, or want padding after an
   // inserted character, are left to the repaint.
@@ -599,6 +604,23 @@ bool Rewrite(int row, int col) {
   return bytes <= caps.shortestStep || bytes <= Motion(row, col).size();
 }
 
+// Whether writing the cells of the row from column 0 up to col again (they
+// show already) after the shortest way to column 0 is shorter than the
+// way to col: the indentation of a line after a line end, say.
+bool RewriteFromStart(int row, int col) {
+  if (row == cursorAtRow || col == 0 || col > 8) return false;
+  std::size_t bytes = Motion(row, 0).size();
+  for (int c = 0; c < col; ++c) {
+    int cell = shown[At(row, c)];
+    if (cell == kBlank || !(pens[static_cast<std::size_t>(cell >> 8)] == pen))
+      return false;
+    bytes += glyphs[Shows(static_cast<unsigned char>(cell & 0xFF),
+                          static_cast<unsigned char>(cell >> 8))]
+                 .size;
+  }
+  return bytes < Motion(row, col).size();
+}
+
 // Whether a run of blanks with the pen can be erased instead of written:
 // erased cells take the background colour where the terminal erases in
 // it, and lose the video attributes.
@@ -647,6 +669,10 @@ void PaintRow(int row, int cols) {
     if (Rewrite(row, c)) {
       for (int k = cursorAtCol; k < c; ++k)
         Put(row, k, shown[at + static_cast<std::size_t>(k)]);
+    } else if (SetPen(pens[static_cast<std::size_t>(cell >> 8)]);
+               RewriteFromStart(row, c)) {
+      MoveTo(row, 0);
+      for (int k = 0; k < c; ++k) Put(row, k, shown[at + static_cast<std::size_t>(k)]);
     } else {
       MoveTo(row, c);
     }
@@ -668,38 +694,84 @@ bool SameRow(const std::array<int, kCells>& a, const std::array<int, kCells>& b,
 }
 
 // A scroll of rows top to bot by n rows, up (towards the top) or down.
+// The rows that come in are blank in the colours of fill (a cell of the
+// grid, or kBlank: the terminal's default colours).
 struct Scroll {
   int top, bot, n;
   bool up;
+  int fill = kBlank;
 };
 
-// The terminal's scroll; empty when it has none.
-std::string ScrollSequence(const Scroll& s) {
+// The terminal's scroll, and where it leaves the cursor (row and column,
+// or -1 where it is not known); empty when the terminal has none.
+struct ScrollWay {
+  std::string bytes;
+  int row = -1, col = -1;
+};
+
+// The shortest way to the start of a row from anywhere, for the line
+// operations, which do not care for the column.
+std::string ToRow(int row) {
+  Way best = Param(caps.cup, row, 0);
+  if (row == 0 && caps.home != nullptr) Shorter(best, caps.home);
+  if (caps.vpa != nullptr) Shorter(best, Param(caps.vpa, row));
+  return *best;
+}
+
+// The scroll with the terminal's scrolling of the whole screen, with a
+// scrolling region, or with its deletion and insertion of lines,
+// whichever is shortest.
+ScrollWay ScrollSequence(const Scroll& s) {
   int top = s.top, bot = s.bot, n = s.n;
-  auto to = [](int row) {
-    return row == 0 && caps.home != nullptr ? caps.home : Param(caps.cup, row, 0);
-  };
   const char* one = s.up ? caps.ind : caps.ri;
   const char* many = s.up ? caps.indn : caps.rin;
   std::string shift =
       one != nullptr && (n == 1 || many == nullptr) ? Times(one, n) : Param(many, n);
-  std::string at = to(s.up ? bot : top);
-  if (!shift.empty() && top == 0 && bot == termRows - 1) return at + shift;
-  if (!shift.empty() && caps.csr != nullptr) {
-    return Param(caps.csr, top, bot) + at + shift + Param(caps.csr, 0, termRows - 1);
+  std::optional<ScrollWay> best;
+  auto consider = [&best](const ScrollWay& w) {
+    if (!w.bytes.empty() && (!best || w.bytes.size() < best->bytes.size())) best = w;
+  };
+  // The scroll happens with the cursor on the region's last row (up) or
+  // first (down), at column 0.
+  int at = s.up ? bot : top;
+  if (!shift.empty() && top == 0 && bot == termRows - 1) {
+    consider({Param(caps.cup, at, 0) + shift, at, 0});
+    if (at == 0 && caps.home != nullptr) consider({caps.home + shift, 0, 0});
   }
-  std::string insert = caps.il != nullptr    ? Param(caps.il, n)
-                       : caps.il1 != nullptr ? Times(caps.il1, n)
-                                             : std::string{};
-  std::string remove = caps.dl != nullptr    ? Param(caps.dl, n)
-                       : caps.dl1 != nullptr ? Times(caps.dl1, n)
-                                             : std::string{};
-  if (insert.empty() || remove.empty()) return {};
-  // Lines deleted above and inserted below the rows, or the other way
-  // round; at the bottom of the terminal one of the two does.
-  std::string below = bot == termRows - 1 ? std::string{} : to(bot - n + 1);
-  if (s.up) return to(top) + remove + (below.empty() ? "" : below + insert);
-  return (below.empty() ? "" : below + remove) + to(top) + insert;
+  if (!shift.empty() && caps.csr != nullptr) {
+    consider({Param(caps.csr, top, bot) + Param(caps.cup, at, 0) + shift +
+                  Param(caps.csr, 0, termRows - 1),
+              -1, -1});
+  }
+  // The shorter of the line operation for n lines and n times the one
+  // for a line.
+  auto byLines = [n](const char* forLines, const char* forLine) {
+    std::string a = Param(forLines, n);
+    std::string b = forLine != nullptr ? Times(forLine, n) : std::string{};
+    return a.empty() || (!b.empty() && b.size() < a.size()) ? b : a;
+  };
+  std::string insert = byLines(caps.il, caps.il1);
+  std::string remove = byLines(caps.dl, caps.dl1);
+  if (!insert.empty() && !remove.empty()) {
+    // Lines deleted above and inserted below the rows, or the other way
+    // round; at the bottom of the terminal one of the two does. A carriage
+    // return after them puts the cursor at a known column.
+    std::string cr = caps.cr != nullptr ? caps.cr : "";
+    int col = cr.empty() ? -1 : 0;
+    bool last = bot == termRows - 1;
+    if (s.up) {
+      if (last) {
+        consider({ToRow(top) + remove + cr, top, col});
+      } else {
+        consider(
+            {ToRow(top) + remove + ToRow(bot - n + 1) + insert + cr, bot - n + 1, col});
+      }
+    } else {
+      consider({(last ? "" : ToRow(bot - n + 1) + remove) + ToRow(top) + insert + cr, top,
+                col});
+    }
+  }
+  return best ? *best : ScrollWay{};
 }
 
 std::uint64_t RowHash(const int* row, int cols) {
@@ -741,29 +813,59 @@ std::optional<Scroll> FindScroll(int rows, int cols) {
       if (matches > most) most = matches, best = {top, bot, n, up};
     }
   }
-  if (most == 0 || ScrollSequence(best).empty()) return std::nullopt;
+  if (most == 0 || ScrollSequence(best).bytes.empty()) return std::nullopt;
   return best;
 }
 
 // Moves the rows of the grid as the scroll moves them on the terminal;
-// the rows that come in are kBlank.
+// the rows that come in are the scroll's fill.
 void Shift(std::array<int, kCells>& grid, const Scroll& s) {
   auto row = [&grid](int r) {
     return grid.begin() + static_cast<std::ptrdiff_t>(r) * kCols;
   };
   if (s.up) {
     std::copy(row(s.top + s.n), row(s.bot + 1), row(s.top));
-    std::fill(row(s.bot - s.n + 1), row(s.bot + 1), kBlank);
+    std::fill(row(s.bot - s.n + 1), row(s.bot + 1), s.fill);
   } else {
     std::copy_backward(row(s.top), row(s.bot - s.n + 1), row(s.bot + 1));
-    std::fill(row(s.top), row(s.top + s.n), kBlank);
+    std::fill(row(s.top), row(s.top + s.n), s.fill);
   }
 }
 
+// The blank that most cells of count rows from first of the new grid
+// hold, where the terminal erases in its colours and the grid reaches its
+// right margin (an erase or a scroll fills whole rows); kBlank where none
+// does.
+int Fill(int first, int count, int cols) {
+  if (cols != termCols) return kBlank;
+  std::array<int, 256> blanks{};  // by attribute
+  for (int r = first; r < first + count; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      int cell = next[At(r, c)];
+      if ((cell & 0xFF) == ' ') ++blanks[static_cast<std::size_t>(cell >> 8)];
+    }
+  }
+  int best = kBlank, most = 0;
+  for (int a = 0; a < 256; ++a) {
+    int k = blanks[static_cast<std::size_t>(a)];
+    if (k > most && Erasable(pens[static_cast<std::size_t>(a)]))
+      most = k, best = ' ' | a << 8;
+  }
+  return best;
+}
+
+// The fill of a scroll's rows that come in.
+int Fill(const Scroll& s, int cols) {
+  return Fill(s.up ? s.bot - s.n + 1 : s.top, s.n, cols);
+}
+
 void DoScroll(const Scroll& s) {
-  SetPen({});  // the rows that come in are blank in the current colours
-  Send(ScrollSequence(s));
-  cursorAtRow = cursorAtCol = -1;
+  // The rows that come in are blank in the current colours.
+  SetPen(s.fill == kBlank ? Pen{} : pens[static_cast<std::size_t>(s.fill >> 8)]);
+  ScrollWay w = ScrollSequence(s);
+  Send(w.bytes);
+  cursorAtRow = w.row;
+  cursorAtCol = w.col;
   Shift(shown, s);
 }
 
@@ -886,34 +988,140 @@ void PaintSideways(int rows, int cols) {
   PaintShorter(rows, cols, [&] { DoSideways(sides, rows, cols); });
 }
 
-// Brings the terminal to the new grid: by scrolling first where that
-// makes the output shorter, which it finds by trying. Returns the scroll
-// it sent.
+// Rows top to bot erased in the colours of fill before they are painted:
+// each row to its end (byRows), or all of them at once.
+struct Wipe {
+  int top, bot, fill;
+  bool byRows = false;
+};
+
+// The band of rows that change, to be erased in the colours of most of
+// their blanks; none where the terminal cannot erase in them.
+std::optional<Wipe> FindWipe(int rows, int cols) {
+  int top = -1, bot = -1;
+  for (int r = 0; r < rows; ++r) {
+    if (SameRow(shown, next, r, cols)) continue;
+    if (top < 0) top = r;
+    bot = r;
+  }
+  if (top < 0) return std::nullopt;
+  int fill = Fill(top, bot - top + 1, cols);
+  if (fill == kBlank) return std::nullopt;
+  return Wipe{top, bot, fill};
+}
+
+// The least that a wipe sends: a byte a cell of the band that is not its
+// fill.
+std::size_t WipeLeast(const Wipe& w, int cols) {
+  std::size_t n = 0;
+  for (int r = w.top; r <= w.bot; ++r) {
+    const int* now = RowOf(next, r);
+    for (int c = 0; c < cols; ++c) n += now[c] != w.fill ? 1 : 0;
+  }
+  return n;
+}
+
+// Erases the band: row by row to their ends, or at once: to the end of
+// the screen where it reaches the last row, otherwise by deleting its
+// lines and inserting as many.
+void DoWipe(const Wipe& w) {
+  SetPen(pens[static_cast<std::size_t>(w.fill >> 8)]);
+  if (w.byRows) {
+    for (int r = w.top; r <= w.bot; ++r) {
+      MoveTo(r, 0);
+      Send(caps.el);
+    }
+  } else if (w.bot == termRows - 1 && w.top == 0 && caps.clear != nullptr) {
+    Send(caps.clear);
+    cursorAtRow = cursorAtCol = 0;
+  } else if (w.bot == termRows - 1 && caps.ed != nullptr) {
+    MoveTo(w.top, 0);
+    Send(caps.ed);
+  } else {
+    Scroll all{w.top, w.bot, w.bot - w.top + 1, true, w.fill};
+    ScrollWay way = ScrollSequence(all);
+    if (way.bytes.empty()) return;
+    Send(way.bytes);
+    cursorAtRow = way.row;
+    cursorAtCol = way.col;
+  }
+  for (int r = w.top; r <= w.bot; ++r) {
+    std::fill_n(shown.begin() + static_cast<std::ptrdiff_t>(At(r, 0)), kCols, w.fill);
+  }
+}
+
+// What one way of bringing the terminal to the new grid sends, and where
+// it leaves the terminal.
+struct Outcome {
+  std::string bytes;
+  State after;
+};
+
+template <typename Way>
+Outcome Attempt(Way way) {
+  std::size_t start = out.size();
+  State before = Save();
+  way();
+  Outcome o{out.substr(start), Save()};
+  out.resize(start);
+  Restore(before);
+  return o;
+}
+
+// Brings the terminal to the new grid the shortest way it finds by trying:
+// painting what changed (rows moved sideways by the terminal where that
+// is shorter), scrolling first, or erasing the rows that change first.
+// Returns the scroll it sent.
 std::optional<Scroll> Update(int rows, int cols) {
   std::optional<Scroll> scroll = FindScroll(rows, cols);
-  if (!scroll) {
-    PaintSideways(rows, cols);
-    return std::nullopt;
-  }
-  // The cells to send either way; when scrolling leaves fewer than half,
-  // it is taken without trying the other way.
-  std::array<int, kCells> after = shown;
-  Shift(after, *scroll);
-  std::size_t with = ScrollSequence(*scroll).size(), without = 0;
-  for (int r = scroll->top; r <= scroll->bot; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      std::size_t i = At(r, c);
-      with += after[i] != next[i] ? 1 : 0;
-      without += shown[i] != next[i] ? 1 : 0;
+  // The least that scrolling sends: its sequence and a byte a cell that
+  // is still to send.
+  std::size_t with = 0;
+  if (scroll) {
+    scroll->fill = Fill(*scroll, cols);
+    // When scrolling leaves fewer than half the cells to send, it is taken
+    // without trying the other ways.
+    std::array<int, kCells> after = shown;
+    Shift(after, *scroll);
+    std::size_t without = 0;
+    with = ScrollSequence(*scroll).bytes.size();
+    for (int r = scroll->top; r <= scroll->bot; ++r) {
+      for (int c = 0; c < cols; ++c) {
+        std::size_t i = At(r, c);
+        with += after[i] != next[i] ? 1 : 0;
+        without += shown[i] != next[i] ? 1 : 0;
+      }
+    }
+    if (2 * with < without) {
+      DoScroll(*scroll);
+      Paint(rows, cols);
+      return scroll;
     }
   }
-  if (2 * with < without) {
-    DoScroll(*scroll);
-    Paint(rows, cols);
-    return scroll;
+  std::optional<Wipe> wipe = FindWipe(rows, cols);
+  Outcome best = Attempt([&] { PaintSideways(rows, cols); });
+  bool scrolled = false;
+  if (scroll && with < best.bytes.size()) {
+    Outcome o = Attempt([&] {
+      DoScroll(*scroll);
+      Paint(rows, cols);
+    });
+    if (o.bytes.size() < best.bytes.size()) best = std::move(o), scrolled = true;
   }
-  if (!PaintShorter(rows, cols, [&] { DoScroll(*scroll); })) return std::nullopt;
-  return scroll;
+  if (wipe && WipeLeast(*wipe, cols) < best.bytes.size()) {
+    for (bool byRows : {false, true}) {
+      if (byRows && caps.el == nullptr) continue;
+      wipe->byRows = byRows;
+      Outcome o = Attempt([&] {
+        DoWipe(*wipe);
+        Paint(rows, cols);
+      });
+      if (o.bytes.size() < best.bytes.size()) best = std::move(o), scrolled = false;
+    }
+  }
+  out += best.bytes;
+  Restore(best.after);
+  return scrolled ? scroll : std::nullopt;
 }
 
 // ncurses' copy follows the new grid; its window scrolls as the terminal
@@ -925,7 +1133,9 @@ void CopyToCurses(int rows, int cols, const std::optional<Scroll>& scroll) {
     wscrl(stdscr, scroll->up ? scroll->n : -scroll->n);
     scrollok(stdscr, FALSE);
     wsetscrreg(stdscr, 0, getmaxy(stdscr) - 1);
-    Shift(copied, *scroll);
+    Scroll blank = *scroll;  // ncurses' window scrolls blank rows in
+    blank.fill = kBlank;
+    Shift(copied, blank);
   }
   std::array<cchar_t, kCols> line{};
   for (int r = 0; r < rows; ++r) {
@@ -1102,15 +1312,20 @@ void Present(TextMemory cells, int cursorRow, int cursorCol, bool cursorVisible)
   std::optional<Scroll> scrolled;
   if (clearFirst) {
     clearFirst = false;
-    SetPen({});
+    // The screen cleared in the colours most of its blanks have, where the
+    // terminal clears in them and the grid covers it.
+    int fill = rows == termRows ? Fill(0, rows, cols) : kBlank;
+    SetPen(fill == kBlank ? Pen{} : pens[static_cast<std::size_t>(fill >> 8)]);
     if (caps.clear != nullptr) {
       Send(caps.clear);
       cursorAtRow = cursorAtCol = 0;
     } else if (caps.ed != nullptr) {
       MoveTo(0, 0);
       Send(caps.ed);
+    } else {
+      fill = kBlank;
     }
-    shown.fill(kBlank);
+    shown.fill(fill);
     copied.fill(kBlank);
     Paint(rows, cols);
   } else {

@@ -30,11 +30,16 @@ using testsupport::TempDir;
 using testsupport::Utf8;
 
 // Foreground and background of one cell as SGR colour codes (30-37 and
-// 90-97; 40-47 and 100-107); 39 and 49 for the defaults.
+// 90-97; 40-47 and 100-107); 39 and 49 for the defaults. A blank shows no
+// foreground: a terminal erases cells in a background alone, so a blank's
+// foreground is kNoGlyph and matches any.
+inline constexpr int kNoGlyph = 0;
 struct Colours {
   int fg = 39;
   int bg = 49;
-  bool operator==(const Colours&) const = default;
+  bool operator==(const Colours& o) const {
+    return bg == o.bg && (fg == o.fg || fg == kNoGlyph || o.fg == kNoGlyph);
+  }
 };
 inline std::ostream& operator<<(std::ostream& os, const Colours& c) {
   return os << c.fg << "/" << c.bg;
@@ -71,7 +76,7 @@ class Tmux : public testsupport::Tmux {
   using testsupport::Tmux::Tmux;
 
   Pane Capture() {
-    testsupport::PaneState state = testsupport::Tmux::Capture(80);
+    testsupport::PaneState state = testsupport::Tmux::Capture(80, true);
     Pane pane;
     pane.rows = std::move(state.rows);
     pane.rows.resize(25);
@@ -79,7 +84,8 @@ class Tmux : public testsupport::Tmux {
     for (std::size_t r = 0; r < 25 && r < state.cells.size(); ++r) {
       for (std::size_t c = 0; c < 80; ++c) {
         const testsupport::StyledCell& cell = state.cells[r][c];
-        pane.colours[r][c] = {SgrCode(cell.fg, 30), SgrCode(cell.bg, 40)};
+        pane.colours[r][c] = {cell.glyph == " " ? kNoGlyph : SgrCode(cell.fg, 30),
+                              SgrCode(cell.bg, 40)};
       }
     }
     pane.cursorRow = state.cursorRow;

@@ -42,10 +42,11 @@ std::string Name(std::string term) {
   return term;
 }
 
-// The cells of a capture (capture-pane -p -e -N), each as its glyph and
-// the look that the SGR sequences before it give it. The default blanks
-// at the end of a row are left out: a capture shows them or not as the
-// terminal last wrote the row.
+// The cells of a rendered capture (Tmux::RenderedText), each as its glyph and
+// the look that the SGR sequences before it give it; a blank shows no
+// foreground, which is left out. The default blanks at the end of a row
+// are left out: a capture shows them or not as the terminal last wrote
+// the row.
 std::vector<std::vector<std::string>> Cells(const std::string& captured) {
   struct Look {
     int fg = 39, bg = 49;
@@ -95,12 +96,16 @@ std::vector<std::vector<std::string>> Cells(const std::string& captured) {
       while (i + n < captured.size() &&
              (static_cast<unsigned char>(captured[i + n]) & 0xC0) == 0x80)
         ++n;
-      std::string cell = captured.substr(i, n) + " " + std::to_string(look.fg) + "/" +
+      bool blank = ch == ' ';
+      std::string cell = captured.substr(i, n) + " " +
+                         (blank ? std::string{} : std::to_string(look.fg)) + "/" +
                          std::to_string(look.bg) + (look.bold ? "b" : "") +
                          (look.underline ? "u" : "") + (look.blink ? "k" : "") +
                          (look.reverse ? "r" : "");
       rows.back().push_back(cell);
-      plain.push_back(ch == ' ' && look == Look{});
+      Look back = look;  // what a blank shows of the look
+      back.fg = 39;
+      plain.push_back(blank && back == Look{});
       i += n - 1;
     }
   }
@@ -306,7 +311,7 @@ struct SidewaysCase {
 class LeafloSidewaysTest : public LeafloTerminal,
                            public testing::WithParamInterface<SidewaysCase> {
  protected:
-  std::string Raw() { return T().Run({"capture-pane", "-p", "-e", "-N"}).out; }
+  std::string Raw() { return T().RenderedText(); }
 };
 
 TEST_P(LeafloSidewaysTest, RightAndLeftShowWhatARepaintShows) {

@@ -75,7 +75,7 @@ std::string TmuxProgram() {
 }  // namespace
 
 std::vector<std::vector<StyledCell>> ParseStyled(const std::string& captured,
-                                                 std::size_t width) {
+                                                 std::size_t width, bool defaultFill) {
   std::vector<std::vector<StyledCell>> rows;
   StyledCell state;
   for (const std::string& line : Lines(captured)) {
@@ -96,7 +96,7 @@ std::vector<std::vector<StyledCell>> ParseStyled(const std::string& captured,
       i += n;
     }
     // The cells behind the text keep the state in force at its end.
-    StyledCell blank = state;
+    StyledCell blank = defaultFill ? StyledCell{} : state;
     blank.glyph = " ";
     if (row.size() < width) row.resize(width, blank);
     rows.push_back(row);
@@ -145,8 +145,61 @@ Tmux::Tmux(const std::string& command, int cols, int rows, const std::string& di
 }
 
 Tmux::~Tmux() {
+  if (!viewerSize_.empty()) {
+    RunViewer({"kill-server"});
+    unlink((socket_ + ".viewer").c_str());
+  }
   Run({"kill-server"});
   unlink(socket_.c_str());  // the server leaves it behind
+}
+
+Result Tmux::RunViewer(std::vector<std::string> args) const {
+  args.insert(args.begin(),
+              {TmuxProgram(), "-S", socket_ + ".viewer", "-f", "/dev/null"});
+  return RunProgram(args);
+}
+
+// The viewer's pane runs a read-only client of this session under
+// tmux-256color, which has no background colour erase: the client writes
+// erased cells of other colours as blanks. The session's window keeps its
+// size whatever size the client has.
+bool Tmux::StartViewer(const std::string& size) const {
+  Run({"set-option", "-w", "window-size", "manual"});
+  auto x = size.find('x');
+  std::string client = "exec env -u TMUX TERM=tmux-256color " + TmuxProgram() + " -S '" +
+                       socket_ + "' -f /dev/null attach-session -r";
+  RunViewer({"new-session", "-d", "-x", size.substr(0, x), "-y", size.substr(x + 1), "-e",
+             "TERM=tmux-256color", "-e", "LANG=C.UTF-8", "sh", "-c", client, ";",
+             "set-option", "status", "off"});
+  viewerSize_ = size;
+  return true;
+}
+
+std::string Tmux::RenderedText() const {
+  std::string size = Format("#{window_width}x#{window_height}");
+  if (viewerSize_.empty()) {
+    StartViewer(size);
+  } else if (viewerSize_ != size) {
+    auto x = size.find('x');
+    RunViewer({"resize-window", "-x", size.substr(0, x), "-y", size.substr(x + 1)});
+    viewerSize_ = size;
+  }
+  // The client shows the pane a moment after it changes: its text is
+  // waited for.
+  std::string captured;
+  WaitFor(
+      [&] {
+        std::vector<std::string> rows = Rows();
+        captured = RunViewer({"capture-pane", "-p", "-e", "-N"}).out;
+        std::vector<std::string> shown = Lines(RunViewer({"capture-pane", "-p"}).out);
+        return shown == rows;
+      },
+      3000, 5);
+  return captured;
+}
+
+std::vector<std::vector<StyledCell>> Tmux::Rendered(std::size_t width) const {
+  return ParseStyled(RenderedText(), width, true);
 }
 
 Result Tmux::Run(std::vector<std::string> args) const {
@@ -190,10 +243,10 @@ std::string Tmux::Format(const std::string& format) const {
   return out;
 }
 
-PaneState Tmux::Capture(std::size_t width) const {
+PaneState Tmux::Capture(std::size_t width, bool rendered) const {
   PaneState pane;
   pane.rows = Rows();
-  pane.cells = Cells(width);
+  pane.cells = rendered ? Rendered(width) : Cells(width);
   std::string info = Format(
       "#{cursor_y} #{cursor_x} #{cursor_flag} "
       "#{alternate_on}#{keypad_flag}#{keypad_cursor_flag}"

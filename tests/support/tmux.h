@@ -73,9 +73,20 @@ class Tmux {
   std::vector<std::vector<StyledCell>> Cells(std::size_t width = 0) const;
   // A tmux format of the pane, such as "#{alternate_on}".
   std::string Format(const std::string& format) const;
-  // Rows, Cells (filled up to width) and the cursor and modes, one after
-  // the other.
-  PaneState Capture(std::size_t width = 0) const;
+  // The pane with its colours as a terminal shows it to a person: through
+  // a second tmux whose pane holds a client of this session, read once
+  // that client shows what the pane holds. A capture of the pane itself
+  // leaves out the blanks at the end of a row that the program erased
+  // (in whatever colours it erased them); the client's terminal, which
+  // erases in the default colours only, is sent those as blanks in their
+  // colours. Rows are filled up to width with default blanks, as the
+  // client leaves them. RenderedText is that capture as capture-pane -e
+  // writes it.
+  std::vector<std::vector<StyledCell>> Rendered(std::size_t width = 0) const;
+  std::string RenderedText() const;
+  // Rows, Cells (filled up to width; rendered, or as the pane's capture)
+  // and the cursor and modes, one after the other.
+  PaneState Capture(std::size_t width = 0, bool rendered = false) const;
 
   // Polls every pollMs until done() holds or timeoutMs passes; false on
   // the timeout.
@@ -88,15 +99,21 @@ class Tmux {
   static std::string Trim(std::string s);
 
  private:
+  // The second tmux of Rendered, started the first time it is wanted.
+  Result RunViewer(std::vector<std::string> args) const;
+  bool StartViewer(const std::string& size) const;
+
   std::unique_ptr<TempDir> own_;  // the directory, when the caller gave none
   std::string socket_;
   bool started_ = false;
+  mutable std::string viewerSize_;  // the viewer's window, "" before it runs
 };
 
 // The cells parsed from capture-pane -e output, each row filled up to
-// width (if given) as in Tmux::Cells.
+// width (if given) as in Tmux::Cells, or with default blanks.
 std::vector<std::vector<StyledCell>> ParseStyled(const std::string& captured,
-                                                 std::size_t width = 0);
+                                                 std::size_t width = 0,
+                                                 bool defaultFill = false);
 
 // One character in UTF-8.
 std::string Utf8(char32_t c);
