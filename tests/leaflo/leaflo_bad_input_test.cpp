@@ -254,6 +254,7 @@ TEST_P(RefusedFile, SaysWhyAndEndsAfterOneKey) {
   Pane p = T().WaitForRow(0, c.message);
   EXPECT_EQ(Tmux::Trim(p.rows[1]), "Press any key to continue");
   EXPECT_EQ(p.colours[0][0], kInverse);
+  EXPECT_EQ(Tmux::Trim(p.rows[24]), "input       " + kStatus);  // the file's title
   T().Keys({"x"});
   ExpectCleanEnd();
 }

@@ -83,6 +83,44 @@ TEST_F(Leaflo, SearchTypedAtThePromptBringsTheLineUp) {
   ExpectCleanEnd();
 }
 
+// Characters outside the PC's set all show as the small square, but a
+// search typed in UTF-8 compares the characters themselves: it passes over
+// lines of other such characters, even where they show the same squares.
+TEST_F(Leaflo, ASearchForCharactersThePcCannotShowSkipsOtherSuchCharacters) {
+  std::string text =
+      "plain 1\n一行中文的字 2\nПока, мир 3\nПривет, мир 4\n🎉 😀 5\n😀 🎉 6\na square ■ 7\n";
+  text += Numbered(40);
+  Write("utf8.txt", text);
+  Start("utf8.txt");
+  T().WaitForRow(0, "plain 1");
+  struct Case {
+    std::string typed, top;
+  };
+  auto squares = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += Utf8(U'■');
+    return s;
+  };
+  // Each text's squares stand on a line above the one that holds it.
+  const Case cases[] = {
+      {"Привет", squares(6) + ", " + squares(3) + " 4"},
+      {"мир", squares(4) + ", " + squares(3) + " 3"},
+      {"😀 🎉", squares(1) + " " + squares(1) + " 6"},
+      {"■", "a square " + squares(1) + " 7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    T().Keys({"/"});
+    T().WaitForRow(0, "Search for:");
+    T().Type(c.typed);
+    T().Keys({"Enter"});
+    Pane p = T().WaitForRow(0, c.top);
+    EXPECT_EQ(p.colours[0][0], kPage);
+  }
+  T().Keys({"Escape"});
+  ExpectCleanEnd();
+}
+
 TEST_F(Leaflo, NOpensASecondFileAndFGoesBack) {
   Write("first.txt", Numbered(50));
   Write("second.txt", "the second file\n");
@@ -110,8 +148,8 @@ TEST_F(Leaflo, AMissingFileIsReportedAndOneKeyEndsTheRun) {
   EXPECT_EQ(Tmux::Trim(p.rows[1]), "Press any key to continue");
   EXPECT_EQ(p.colours[0][0], kInverse);
   EXPECT_EQ(p.colours[1][30], kInverse);
-  // The first file's title is written once it is loaded.
-  EXPECT_EQ(Tmux::Trim(p.rows[24]), std::string(12, ' ') + kStatus);
+  // The message screen shows the file's title.
+  EXPECT_EQ(Tmux::Trim(p.rows[24]), "missing.txt " + kStatus);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(Ended()) << "the message must wait for a key";
   T().Keys({"Down"});  // an extended key is taken whole
