@@ -55,17 +55,6 @@ void StartMember() {
   MarkDeclaration();
 }
 
-// A set of symbols as the bits of a word: symbol s is bit s mod 64, which
-// is one bit for each of the codes 1 to 64.
-static_assert(Scan::kSymbolCount == 64);
-constexpr std::uint64_t Bit(int sym) {
-  return std::uint64_t{1} << (static_cast<unsigned>(sym) & 63);
-}
-// The symbols that end a simple statement.
-constexpr std::uint64_t kStatementEnds =
-    Bit(Scan::eof) | Bit(Scan::semicolon) | Bit(Scan::end) | Bit(Scan::else_) |
-    Bit(Scan::elsif) | Bit(Scan::until) | Bit(Scan::bar);
-
 // Writes a section header on its own line and starts the entries' column.
 void Header(std::string_view keyword) {
   LIO::WriteString(interfaceFile, keyword);
@@ -862,8 +851,7 @@ void StatSeq() {
         break;
       case Scan::var:
         // Active Oberon: variables declared among the statements
-        Scan::NextSymbol();
-        while ((kStatementEnds & Bit(Scan::sym)) == 0) Scan::NextSymbol();
+        Scan::PassStatement();
         break;
       case Scan::return_:
         Scan::NextSymbol();
@@ -872,7 +860,7 @@ void StatSeq() {
       case Scan::ident:
         // An assignment or a call, to the end of the statement; a '|' ends
         // it too, so that the next arm of a CASE is read as an arm. The
-        // symbols that end it are one set, tested in one step. FOR is a
+        // symbols on the way are passed over, their attributes not made. FOR is a
         // name in the original language: a FOR statement (Oberon-2,
         // Oberon-07) is FOR followed by a name.
         if (const std::string_view word = Scan::NameText(Scan::namePos); word == "FOR") {
@@ -901,9 +889,10 @@ void StatSeq() {
           Scan::NextSymbol();
           if (!code && StartsStatement()) break;
         } else {
-          Scan::NextSymbol();
+          Scan::PassStatement();
+          break;
         }
-        while ((kStatementEnds & Bit(Scan::sym)) == 0) Scan::NextSymbol();
+        if (!Scan::kStatementEnds.Has(Scan::sym)) Scan::PassStatement();
         break;
       default:
         return;

@@ -96,7 +96,7 @@ constexpr std::array<unsigned char, 256> kShownTable = [] {
   return t;
 }();
 
-unsigned Byte(char c) {
+constexpr unsigned Byte(char c) {
   return static_cast<unsigned char>(c);
 }
 
@@ -375,12 +375,12 @@ constexpr std::array<Word, kWordCount> kWordsEntered = [] {
 static_assert(kWordsEntered.front().text == "DO" &&
               kWordsEntered.back().text == "DEFINITION");
 
-// The lengths of the words that begin with each capital, as bits: most
+// The lengths of the words that begin with each character, as bits: most
 // identifiers are ruled out by their first letter and length alone.
-constexpr std::array<std::uint32_t, 26> kLengthsOf = [] {
-  std::array<std::uint32_t, 26> l{};
+constexpr std::array<std::uint32_t, 256> kLengthsOf = [] {
+  std::array<std::uint32_t, 256> l{};
   for (const Word& w : kWordsEntered) {
-    l[static_cast<std::size_t>(w.text[0] - 'A')] |= std::uint32_t{1} << w.text.size();
+    l[static_cast<unsigned char>(w.text[0])] |= std::uint32_t{1} << w.text.size();
   }
   return l;
 }();
@@ -464,8 +464,8 @@ inline Symbol WordOf(const void* text, int n) {
 // The length is taken modulo 32, so that a text longer than 31 characters
 // may pass when no word could be it; WordOf then rules it out.
 inline bool MayBeWord(const void* text, int n) {
-  unsigned first = *static_cast<const unsigned char*>(text) - 'A';
-  return first < 26 && ((kLengthsOf[first] >> (static_cast<unsigned>(n) & 31)) & 1) != 0;
+  const unsigned first = *static_cast<const unsigned char*>(text);
+  return ((kLengthsOf[first] >> (static_cast<unsigned>(n) & 31)) & 1) != 0;
 }
 
 // The keyword that the text of n characters at text is, or ident.
@@ -484,6 +484,7 @@ enum Kind : std::uint8_t {
   kPair,     // a symbol of one character, or of two with the next
   kParen,    // "(", or a comment's start
   kQuote,    // a string's delimiter, or "#": like "$", read by what stands around it
+  kEnds,     // a symbol of one character that ends a statement
   kEnd,      // the NUL that ends the text
   kBlank,    // 1X to 20X but the line ends
   kLineEnd,  // LF, or CR: a line end, or the first half of CR LF
@@ -531,6 +532,8 @@ constexpr std::array<std::uint8_t, 256> kKindTable = [] {
       k = kParen;
     } else if (kOperators.both[c] != 0) {
       k = kPair;
+    } else if (kStatementEnds.Has(kOperators.alone[c])) {
+      k = kEnds;
     } else if (kOperators.alone[c] != 0) {
       k = kOperators.alone[c];
     }
@@ -538,6 +541,16 @@ constexpr std::array<std::uint8_t, 256> kKindTable = [] {
   }
   return t;
 }();
+// Of the symbols of operator characters, only those of kind kEnds end a
+// statement.
+static_assert([] {
+  for (const Spelling& s : kSpellings) {
+    if (s.sym >= kFirstWord) break;
+    const bool ends = s.text.size() == 1 && kKindTable[Byte(s.text[0])] == kEnds;
+    if (kStatementEnds.Has(s.sym) != ends) return false;
+  }
+  return true;
+}());
 
 // The tables of the characters side by side, so that the scanner's loops
 // reach them all from one address.
@@ -568,15 +581,16 @@ void StartLine(Cursor p) {
 
 // blanks = {" " | tab | ... | line end}.
 // The first character from p on that is no blank, and its kind in k; the
-// line ends passed over are counted.
+// line ends passed over are counted. One space, the usual blank between
+// two symbols, is passed without a branch.
 inline Cursor PastBlanks(Cursor p, unsigned& k) {
+  p += *p == ' ';
   k = kKind[*p];
-  while (k >= kBlank) {
-    if (k == kLineEnd) {
-      if (*p == '\n' || p[1] != '\n') ++line;  // CR LF counts at its LF
+  while (k >= kBlank) [[unlikely]] {
+      if (k == kLineEnd && (*p == '\n' || p[1] != '\n'))
+        ++line;  // CR LF counts at its LF
+      k = kKind[*++p];
     }
-    k = kKind[*++p];
-  }
   return p;
 }
 
@@ -585,6 +599,87 @@ inline void EndAt(Cursor p) {
   cur = p;
   ch = kShown[*p];
 }
+
+// Where the rules put the symbols they read: into the scanner's state for
+// NextSymbol (Made), or, for PassStatement, into a Passed that keeps what
+// the symbols change while a run of them is read and writes it into the
+// state once, after the last one, so that the symbols on the way make no
+// attributes. A name and the symbols of operator characters, nearly all
+// symbols, go into either; the rules of the others (numbers, strings,
+// comments, the end, a name that the store does not take whole) read and
+// write the scanner's state themselves, Through it, which a Passed writes
+// first, as the symbols before left it. Each rule reads its symbol once,
+// for both.
+struct Made {
+  [[nodiscard]] static Cursor From() { return cur; }
+  [[nodiscard]] static Symbol Last() { return sym; }
+  // The symbol s, ending before end; whether it ends a statement.
+  static void Is(Symbol s, Cursor end) {
+    sym = s;
+    EndAt(end);
+  }
+  // The word s, or the name when s is ident, from start up to end.
+  static void IsText(Symbol s, Cursor start, Cursor end) {
+    EndAt(end);
+    pending = start;
+    pendingEnd = end;
+    sym = s;
+    if (s == ident) namePos = firstFree;
+  }
+  template <typename Rule>
+  static bool Through(Rule rule) {
+    rule();
+    return kStatementEnds.Has(sym);
+  }
+};
+
+struct Passed {
+  Cursor p;    // after the last symbol
+  Symbol sym;  // the last symbol
+  // The last name's or word's text, from text up to textEnd, to be the
+  // pending one; nullptr when none was read since the state was written.
+  Cursor text = nullptr;
+  Cursor textEnd = nullptr;
+  bool named = false;  // a name was read since: namePos is firstFree
+
+  [[nodiscard]] Cursor From() const { return p; }
+  [[nodiscard]] Symbol Last() const { return sym; }
+  void Is(Symbol s, Cursor end) {
+    sym = s;
+    p = end;
+  }
+  void IsText(Symbol s, Cursor start, Cursor end) {
+    p = end;
+    text = start;
+    textEnd = end;
+    sym = s;
+    named = named || s == ident;
+  }
+  // The scanner's state as the symbols read have left it. A rule that
+  // writes the state leaves p at cur, where no symbol read into a Passed
+  // ends: it wrote cur and ch itself.
+  void Write() {
+    if (p != cur) EndAt(p);
+    Scan::sym = sym;
+    if (text != nullptr) {
+      pending = text;
+      pendingEnd = textEnd;
+      text = nullptr;
+    }
+    if (named) {
+      namePos = firstFree;
+      named = false;
+    }
+  }
+  template <typename Rule>
+  bool Through(Rule rule) {
+    Write();
+    rule();
+    p = cur;
+    sym = Scan::sym;
+    return kStatementEnds.Has(sym);
+  }
+};
 
 // The identifier of n characters at start when the store may not take it
 // whole: longer than 255 characters, or near the store's end.
@@ -606,25 +701,24 @@ inline void EndAt(Cursor p) {
 
 // ident = letter {letter | digit}.
 // Entered with p at the letter. Identifiers that the store takes whole,
-// nearly all of them, are read here without a call.
-inline void Identifier(Cursor p) {
+// nearly all of them, are read without a call; their text stays in the
+// source until the store is looked at.
+template <typename To>
+[[gnu::always_inline]] inline bool Identifier(To& to, Cursor p) {
   Cursor start = p;
   do ++p;
   while (kIdentChar[*p]);
   auto n = static_cast<int>(p - start);
-  if (n > storeRoom) return LongIdentifier(start, n);
-  EndAt(p);
-  pending = start;
-  pendingEnd = p;
+  if (n > storeRoom) return to.Through([=] { LongIdentifier(start, n); });
   if (MayBeWord(start, n)) {
     Symbol word = WordOf(start, n);
     if (word != ident) {
-      sym = word;
-      return;
+      to.IsText(word, start, p);
+      return kStatementEnds.Has(word);
     }
   }
-  sym = ident;
-  namePos = firstFree;
+  to.IsText(ident, start, p);
+  return false;
 }
 
 constexpr unsigned kZero = '0';
@@ -982,6 +1076,54 @@ Cursor Directive(Cursor p) {
   EndAt(p);
 }
 
+// The symbol after the blanks that follow the last one; whether it ends a
+// statement.
+template <typename To>
+[[gnu::always_inline]] inline bool Read(To& to) {
+  unsigned k = 0;
+  Cursor p = PastBlanks(to.From(), k);
+  if (k == kLetter) return Identifier(to, p);
+  if (k < kLetter) {
+    to.Is(static_cast<Symbol>(k), p + 1);
+    return false;
+  }
+  switch (k) {
+    case kDigit:
+      return to.Through([=] { Number(p); });
+    case kEnds:
+      to.Is(kOperators.alone[*p], p + 1);
+      return true;
+    case kPair:
+      if (p[1] == Byte(kOperators.second[*p])) {
+        to.Is(kOperators.both[*p], p + 2);
+        return false;
+      }
+      if (*p == '<' && p[1] == '*') return to.Through([=] { CommentThenSymbol(p); });
+      to.Is(kOperators.alone[*p], p + 1);
+      return false;
+    case kParen:
+      if (p[1] == '*') return to.Through([=] { CommentThenSymbol(p); });
+      to.Is(lparen, p + 1);
+      return false;
+    case kQuote:
+      if (*p == '#') {
+        if (DirectiveLength(p) != 0) return to.Through([=] { CommentThenSymbol(p); });
+        to.Is(neq, p + 1);
+        return false;
+      }
+      // After a name or a closing bracket "$" is Component Pascal's
+      // operator (name$, the string in an array), no string's start.
+      if (*p == '$' &&
+          (to.Last() == ident || to.Last() == rparen || to.Last() == rbrak)) {
+        to.Is(null, p + 1);
+        return false;
+      }
+      return to.Through([=] { String(p); });
+    default:
+      return to.Through([=] { EndOfText(p); });
+  }
+}
+
 }  // namespace
 
 void Init() {
@@ -1064,46 +1206,15 @@ void NextChar() {
 }
 
 void NextSymbol() {
-  unsigned k = 0;
-  Cursor p = PastBlanks(cur, k);
-  if (k == kLetter) return Identifier(p);
-  if (k < kLetter) {
-    sym = static_cast<Symbol>(k);
-    return EndAt(p + 1);
+  Made made;
+  Read(made);
+}
+
+void PassStatement() {
+  Passed passed{cur, sym};
+  while (!Read(passed)) {
   }
-  switch (k) {
-    case kDigit:
-      return Number(p);
-    case kPair: {
-      unsigned c = *p;
-      if (p[1] == Byte(kOperators.second[c])) {
-        sym = kOperators.both[c];
-        return EndAt(p + 2);
-      }
-      if (c == '<' && p[1] == '*') return CommentThenSymbol(p);
-      sym = kOperators.alone[c];
-      return EndAt(p + 1);
-    }
-    case kParen:
-      if (p[1] == '*') return CommentThenSymbol(p);
-      sym = lparen;
-      return EndAt(p + 1);
-    case kQuote:
-      if (*p == '#') {
-        if (DirectiveLength(p) != 0) return CommentThenSymbol(p);
-        sym = neq;
-        return EndAt(p + 1);
-      }
-      // After a name or a closing bracket "$" is Component Pascal's
-      // operator (name$, the string in an array), no string's start.
-      if (*p == '$' && (sym == ident || sym == rparen || sym == rbrak)) {
-        sym = null;
-        return EndAt(p + 1);
-      }
-      return String(p);
-    default:
-      return EndOfText(p);
-  }
+  passed.Write();
 }
 
 std::string_view DocComment(bool first) {

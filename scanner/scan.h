@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -250,6 +251,26 @@ std::int16_t CloseSource();
 // The platform handle of the open source, 0 when none.
 std::int16_t SourceHandle();
 void NextSymbol();
+// A set of symbols, as the bits of a word: symbol s is bit s mod 64, which
+// is one bit for each of the codes 1 to 64.
+struct SymbolSet {
+  std::uint64_t bits = 0;
+  constexpr SymbolSet(std::initializer_list<Symbol> symbols) {
+    for (Symbol s : symbols) bits |= std::uint64_t{1} << (static_cast<unsigned>(s) & 63);
+  }
+  [[nodiscard]] constexpr bool Has(Symbol s) const {
+    return ((bits >> (static_cast<unsigned>(s) & 63)) & 1) != 0;
+  }
+};
+static_assert(kSymbolCount == 64);
+// The symbols that end a simple statement.
+inline constexpr SymbolSet kStatementEnds = {eof,   semicolon, bar,  end,
+                                             else_, elsif,     until};
+// NextSymbol until sym ends a simple statement, with the attributes of the
+// symbols on the way not made: what they leave (the last name's text,
+// namePos, the last number's attributes, the line) stands as the calls of
+// NextSymbol would have left it, and so does the state at a lexical error.
+void PassStatement();
 void NextChar();
 // The character that the current symbol is, when it is null (a character
 // that starts no symbol), until NextChar moves on; else NUL.
