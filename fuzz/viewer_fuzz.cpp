@@ -469,7 +469,7 @@ const Lines& ChoiceLines(const Model& m, const Choice& choice) {
 // after a message, none after a failed read), every line ends in 0X, and
 // the view starts on line 1.
 void Opened(Model& m, const std::string& name, Outcome outcome, const Lines& want) {
-  const Leaflo::Text& t = Leaflo::text;
+  const Leaflo::Text& t = Leaflo::current->view.text;
   static const Lines kNoLines, kOneEmptyLine("\n");
   View v{name, Title(name), t.buf, &kNoLines, 0, 0, {}};
   for (const View& other : m.ring)
@@ -574,16 +574,17 @@ void Search(View& v, const std::string& s, Pos from) {
 void Compare(Model& m) {
   const View& v = m.V();
   Check(Leaflo::current != nullptr, "a file is current");
-  Check(Leaflo::text.buf == v.buf && Leaflo::text.count == v.Count(),
+  const Leaflo::View& shown = Leaflo::current->view;
+  Check(shown.text.buf == v.buf && shown.text.count == v.Count(),
         "the current file's text");
-  Check(Leaflo::top == v.top, "the top line");
-  Check(Leaflo::top < Leaflo::text.count || Leaflo::text.count == 0,
+  Check(shown.top == v.top, "the top line");
+  Check(shown.top < shown.text.count || shown.text.count == 0,
         "top is past the end only without lines");
-  Check(Leaflo::hoff >= 0 && Leaflo::hoff <= Leaflo::kMaxHoff, "hoff within 0..512");
-  Check(Leaflo::hoff == v.hoff, "the offset");
-  std::size_t n = strnlen(Leaflo::pattern.data(), Leaflo::pattern.size());
-  Check(n < Leaflo::pattern.size(), "the search text ends within its array");
-  Check(std::string_view(Leaflo::pattern.data(), n) == v.pattern, "the search text");
+  Check(shown.hoff >= 0 && shown.hoff <= Leaflo::kMaxHoff, "hoff within 0..512");
+  Check(shown.hoff == v.hoff, "the offset");
+  std::size_t n = strnlen(shown.pattern.data(), shown.pattern.size());
+  Check(n < shown.pattern.size(), "the search text ends within its array");
+  Check(std::string_view(shown.pattern.data(), n) == v.pattern, "the search text");
   Check(std::string_view(Leaflo::current->title.data()) == v.title, "the title");
   // The ring, both ways, from the current record.
   const Leaflo::FileRec* f = Leaflo::current;
@@ -592,7 +593,7 @@ void Compare(Model& m) {
     f = f->next;
     if (k < m.ring.size()) {
       Check(f != Leaflo::current, "the ring holds every file");
-      Check(f->text.buf == m.ring[(m.current + k) % m.ring.size()].buf,
+      Check(f->view.text.buf == m.ring[(m.current + k) % m.ring.size()].buf,
             "the ring's order");
     }
   }

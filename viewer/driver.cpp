@@ -18,77 +18,77 @@ namespace {
 
 static_assert(kStatusText.size() == 74);
 
-void Home() {
-  hoff = 0;
-  top = 0;
-  ShowPage();
+void Home(View& v) {
+  v.hoff = 0;
+  v.top = 0;
+  ShowPage(v);
 }
 
-void Up() {
-  if (top == 0) return;
-  --top;
-  ShowPage();
+void Up(View& v) {
+  if (v.top == 0) return;
+  --v.top;
+  ShowPage(v);
 }
 
-void Down() {
+void Down(View& v) {
   // The last line, and with no line at all the end, has no line after it.
-  if (top + 1 >= text.count) return;
-  ++top;
-  ShowPage();
+  if (v.top + 1 >= v.text.count) return;
+  ++v.top;
+  ShowPage(v);
 }
 
-void Left() {
-  if (hoff <= 0) return;
-  --hoff;
-  ShowPage();
+void Left(View& v) {
+  if (v.hoff <= 0) return;
+  --v.hoff;
+  ShowPage(v);
 }
 
-void Right() {
-  if (hoff >= kMaxHoff) return;
-  ++hoff;
-  ShowPage();
+void Right(View& v) {
+  if (v.hoff >= kMaxHoff) return;
+  ++v.hoff;
+  ShowPage(v);
 }
 
-void End() {
-  hoff = 0;
-  top = text.count;
-  PageUp();
+void End(View& v) {
+  v.hoff = 0;
+  v.top = v.text.count;
+  PageUp(v);
 }
 
-void CtrlLeft() {
-  hoff = 0;
-  ShowPage();
+void CtrlLeft(View& v) {
+  v.hoff = 0;
+  ShowPage(v);
 }
 
 // Scan codes without a meaning do nothing and leave the screen untouched.
-void ExtendedKey(unsigned char code) {
+void ExtendedKey(View& v, unsigned char code) {
   switch (code) {
     case Term::kHome:
-      Home();
+      Home(v);
       break;
     case Term::kUp:
-      Up();
+      Up(v);
       break;
     case Term::kPgUp:
-      PageUp();
+      PageUp(v);
       break;
     case Term::kLeft:
-      Left();
+      Left(v);
       break;
     case Term::kRight:
-      Right();
+      Right(v);
       break;
     case Term::kEnd:
-      End();
+      End(v);
       break;
     case Term::kDown:
-      Down();
+      Down(v);
       break;
     case Term::kPgDn:
-      PageDown();
+      PageDown(v);
       break;
     case Term::kCtrlLeft:
-      CtrlLeft();
+      CtrlLeft(v);
       break;
     default:
       break;
@@ -107,24 +107,24 @@ void CommandLoop() {
     Term::ReadKey(ch);
     if (ch == '\0') {
       Term::ReadKey(ch);
-      ExtendedKey(static_cast<unsigned char>(ch));
+      ExtendedKey(current->view, static_cast<unsigned char>(ch));
       continue;
     }
     switch (Upper(ch)) {
       case Term::kEsc:
         return;
       case '/':
-        Search(false);
+        Search(current->view, false);
         break;
       case '\\':
-        Search(true);
+        Search(current->view, true);
         break;
       case 'N':
         NewFile(false);
         break;
       case 'F':
         NextFile();
-        ShowPage();
+        ShowPage(current->view);
         break;
       default:
         break;

@@ -149,12 +149,12 @@ TEST_F(Driver, EachKeyMovesTheViewOrLeavesTheScreenUntouched) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SetTop(c.top);
-    Leaflo::hoff = c.hoff;
-    Leaflo::ShowPage();
+    Shown().hoff = c.hoff;
+    Leaflo::ShowPage(Shown());
     Poison();
     Press(c.keys);
     EXPECT_EQ(TopNumber(), c.wantTop);
-    EXPECT_EQ(Leaflo::hoff, c.wantHoff);
+    EXPECT_EQ(Shown().hoff, c.wantHoff);
     EXPECT_EQ(Redrawn(), c.redraws);
     if (c.redraws) {
       std::string first = "line " + std::to_string(c.wantTop) + " ";
@@ -168,13 +168,13 @@ TEST_F(Driver, EachKeyMovesTheViewOrLeavesTheScreenUntouched) {
   }
 
   // Right and Left step one column per key, within 0..512.
-  Leaflo::hoff = 0;
+  Shown().hoff = 0;
   std::string keys;
   for (int i = 0; i < 520; ++i) keys += ext(Term::kRight);
   Press(keys);
-  EXPECT_EQ(Leaflo::hoff, 512);
+  EXPECT_EQ(Shown().hoff, 512);
   Press(ext(Term::kLeft) + ext(Term::kLeft));
-  EXPECT_EQ(Leaflo::hoff, 510);
+  EXPECT_EQ(Shown().hoff, 510);
 }
 
 // End reaches the true end of the file: of 200 KB too, and a last line
@@ -210,8 +210,8 @@ TEST_F(Driver, EveryKeyOnAFileWithoutLinesKeepsABlankPage) {
     keys += Ext(code);
   }
   Press(keys + "/no\r");
-  EXPECT_EQ(Leaflo::top, 0);
-  EXPECT_EQ(Leaflo::text.count, 0);
+  EXPECT_EQ(Shown().top, 0);
+  EXPECT_EQ(Shown().text.count, 0);
   EXPECT_EQ(PageRows(), V(24, ""));
 }
 

@@ -30,20 +30,6 @@ void FirstParameter(Name& name) {
   if (n >= 1) Parms::Get(1, name);
 }
 
-void SaveState() {
-  current->text = text;
-  current->top = top;
-  current->hoff = hoff;
-  current->pattern = pattern;
-}
-
-void LoadState() {
-  text = current->text;
-  top = current->top;
-  hoff = current->hoff;
-  pattern = current->pattern;
-}
-
 // The title of a name: the name as it is when it fits the 12 columns,
 // otherwise its last part (the file's own name, a last "/" kept), cut on
 // the left behind a « when that is longer still; blank-filled.
@@ -74,10 +60,7 @@ void MakeTitle(const Name& name, std::array<char, kTitleSize>& title) {
 FileRec* MakeRecord(const Name& name) {
   auto* f = Runtime::New<FileRec>();
   MakeTitle(name, f->title);
-  f->text = {};
-  f->top = 0;
-  f->pattern[0] = '\0';
-  f->hoff = 0;
+  f->view = View{};
   return f;
 }
 
@@ -88,7 +71,9 @@ bool NewFile(bool first) {
   if (first) {
     FirstParameter(name);
   } else {
-    Ask(name, "New file name:");
+    // Before the first file, the page to redraw is that of no text.
+    static const View kNoFile{};
+    Ask(current != nullptr ? current->view : kNoFile, name, "New file name:");
   }
   name.back() = '\0';
   if (name[0] == '\0') return false;
@@ -97,7 +82,6 @@ bool NewFile(bool first) {
     f->next = f;
     f->prev = f;
     current = f;
-    LoadState();
     ShowTitle();  // on the status line while a load message waits
   } else {
     f->next = current->next;
@@ -106,34 +90,27 @@ bool NewFile(bool first) {
     current->next = f;
     NextFile();
   }
-  bool result = LoadFile(name.data());
-  top = 0;
+  bool result = LoadFile(name.data(), current->view.text);
+  current->view.top = 0;
   ShowTitle();
-  ShowPage();
+  ShowPage(current->view);
   return result;
 }
 
 void NextFile() {
-  SaveState();
   current = current->next;
-  LoadState();
   ShowTitle();
 }
 
 void Reset() {
   if (current != nullptr) {
-    SaveState();
     FileRec* f = current;
     do {
-      FreeText(f->text);
+      FreeText(f->view.text);
       f = f->next;
     } while (f != current);
   }
   current = nullptr;
-  text = {};
-  top = 0;
-  hoff = 0;
-  pattern = {};
 }
 
 void ShowTitle() {

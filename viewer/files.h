@@ -3,8 +3,9 @@
 // NewFile opens one more file (the first command-line parameter, or a name
 // typed at a prompt) into a FileRec put right after the current one, and
 // makes it current; NextFile steps to the following record. Each record
-// keeps its file's text, lines, top line, offset and search text while
-// another file is viewed. Records are never released.
+// holds its file's view: the text and lines, top line, offset and search
+// text, which stay as they are while another file is viewed. Records are
+// never released.
 #pragma once
 
 #include <array>
@@ -17,6 +18,17 @@ namespace Leaflo {
 
 inline constexpr int kTitleSize = 13;  // 12 characters and the 0X
 
+// What is shown of one file.
+struct View {
+  Text text{};
+  // The line on row 0, from 0; text.count (past the last line) only while
+  // there is no line at all.
+  Pos top = 0;
+  std::int16_t hoff = 0;  // characters skipped on the left, 0..kMaxHoff
+  // The last search text, as typed; an empty answer never replaces it.
+  Pattern pattern{};
+};
+
 struct FileRec {
   FileRec* next = nullptr;
   FileRec* prev = nullptr;
@@ -24,10 +36,7 @@ struct FileRec {
   // file's own name, cut on the left behind a « when longer still),
   // blank-filled; a name in UTF-8 shows its characters (chars.h).
   std::array<char, kTitleSize> title{};
-  Text text{};
-  Pos top = 0;
-  Pattern pattern{};
-  std::int16_t hoff = 0;
+  View view;
 };
 
 // The file being viewed; null until the first one is set up.
@@ -38,14 +47,14 @@ extern FileRec* current;
 // TRUE when the file opened and was not empty; FALSE for an empty name
 // (nothing is created) or a failed load (the record stays in the ring).
 bool NewFile(bool first);
-// Saves the view, makes the next record current, takes over its view and
-// writes its title. Does not draw the page.
+// Makes the next record current and writes its title. Does not draw the
+// page.
 void NextFile();
 // The current title over columns 0-11 of the status line.
 void ShowTitle();
 
-// Forgets every open file, gives back the memory of its text, and empties
-// the view state, as before the first file. Only for tests and fuzzers
+// Forgets every open file and gives back the memory of its text, as
+// before the first file. Only for tests and fuzzers
 // that run many independent inputs in one process; the records themselves
 // go back with Runtime::Release. The program never calls it.
 void Reset();

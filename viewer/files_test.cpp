@@ -174,14 +174,14 @@ TEST_F(Files, EachFileKeepsItsOwnViewAndSearchText) {
   Write("b", b);
   Press("Nb\r");
   EXPECT_EQ(TopNumber(), 1);
-  EXPECT_EQ(Leaflo::hoff, 0);
-  EXPECT_EQ(Leaflo::pattern[0], '\0');
+  EXPECT_EQ(Shown().hoff, 0);
+  EXPECT_EQ(Shown().pattern[0], '\0');
   Press("/bar\r");
   EXPECT_EQ(TopNumber(), 3);
 
   Press("F");
   EXPECT_EQ(PageRows(), pageOfA);
-  EXPECT_EQ(Leaflo::hoff, 2);
+  EXPECT_EQ(Shown().hoff, 2);
   Press("\\");
   EXPECT_EQ(TopNumber(), 40);
 
@@ -230,7 +230,7 @@ void CheckRing() {
   bool ok = Leaflo::current != nullptr;
   Leaflo::FileRec* f = Leaflo::current;
   for (int files = 0; ok && files < 1000; ++files) {
-    const Leaflo::Text& t = f->text;
+    const Leaflo::Text& t = f->view.text;
     // A record being loaded has no text yet.
     ok = f->next->prev == f && f->prev->next == f && t.count >= 0 &&
          (t.count == 0 || (t.buf != nullptr && t.ends != nullptr));

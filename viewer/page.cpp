@@ -11,17 +11,13 @@
 #include "console/term.h"
 #include "runtime/runtime.h"
 #include "viewer/chars.h"
+#include "viewer/files.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace Leaflo {
-
-Text text{};
-Pos top = 0;
-std::int16_t hoff = 0;
-
 namespace {
 
 constexpr Pos kPageCols = 79;  // columns 0-78; column 79 is never written
@@ -302,11 +298,11 @@ Text EmptyText(TextMemory& m, Pos lines) {
   return t;
 }
 
-// The UTF-8 characters of a line from index from up to limit, the first
-// skip of them passed over, as at most out.size() PC characters. Returns
-// how many. The text is valid UTF-8 (LoadFile made sure).
-std::size_t Utf8Row(Pos from, Pos limit, std::int16_t skip, std::span<char> out) {
-  const char* b = text.buf;
+// The UTF-8 characters of a line of b from index from up to limit, the
+// first skip of them passed over, as at most out.size() PC characters.
+// Returns how many. The text is valid UTF-8 (LoadFile made sure).
+std::size_t Utf8Row(const char* b, Pos from, Pos limit, std::int16_t skip,
+                    std::span<char> out) {
   Pos i = from;
   for (std::int16_t k = 0; k < skip && i < limit; ++k) i += Chars::LeadLength(b[i]);
   std::size_t n = 0;
@@ -326,7 +322,7 @@ std::size_t Utf8Row(Pos from, Pos limit, std::int16_t skip, std::span<char> out)
 
 }  // namespace
 
-bool LoadFile(const char* name) {
+bool LoadFile(const char* name, Text& text) {
   Chars::Init();
   loading = name;
   std::int16_t handle = 0;
@@ -371,18 +367,19 @@ void FreeText(Text& t) {
   t = {};
 }
 
-void ShowPage() {
+void ShowPage(const View& v) {
+  const Text& text = v.text;
   // The visible part of a row of UTF-8, each character as it is shown.
   std::array<char, kPageCols> shown{};
   std::int16_t row = 0;
-  for (Pos p = top; p < text.count && row < kPageRows; ++p, ++row) {
-    Pos start = LineStart(p), limit = LineLimit(p);
+  for (Pos p = v.top; p < text.count && row < kPageRows; ++p, ++row) {
+    Pos start = LineStart(text, p), limit = LineLimit(text, p);
     if (text.utf8) {
-      std::size_t n = Utf8Row(start, limit, hoff, shown);
+      std::size_t n = Utf8Row(text.buf, start, limit, v.hoff, shown);
       Screen::WriteSpan(shown, 0, static_cast<std::int16_t>(n), row, 0);
       continue;
     }
-    Pos from = start + hoff;
+    Pos from = start + v.hoff;
     Pos n = std::clamp<Pos>(limit - from, 0, kPageCols);
     Screen::WriteSpan({text.buf + std::min(from, limit), static_cast<std::size_t>(n)}, 0,
                       static_cast<std::int16_t>(n), row, 0);
@@ -390,15 +387,15 @@ void ShowPage() {
   for (; row < kPageRows; ++row) Screen::WriteSpan({}, 0, 0, row, 0);
 }
 
-void PageDown() {
+void PageDown(View& v) {
   // With no line at all top stays past the end.
-  for (int i = 0; i < 22 && top + 1 < text.count; ++i) ++top;
-  ShowPage();
+  for (int i = 0; i < 22 && v.top + 1 < v.text.count; ++i) ++v.top;
+  ShowPage(v);
 }
 
-void PageUp() {
-  for (int i = 0; i < 23 && top > 0; ++i) --top;
-  ShowPage();
+void PageUp(View& v) {
+  for (int i = 0; i < 23 && v.top > 0; ++i) --v.top;
+  ShowPage(v);
 }
 
 void ShowMessage(std::string_view message) {
@@ -414,7 +411,7 @@ void ShowMessage(std::string_view message) {
   Screen::attr = saved;
 }
 
-void Ask(std::span<char> answer, std::string_view prompt) {
+void Ask(const View& v, std::span<char> answer, std::string_view prompt) {
   std::int16_t saved = Screen::attr;
   Screen::attr = kInverse;
   Screen::ClearLine(0);
@@ -424,7 +421,7 @@ void Ask(std::span<char> answer, std::string_view prompt) {
   Term::ReadLongLine(answer);
   Screen::CursorOff();
   Screen::attr = saved;
-  if (answer[0] == '\0') ShowPage();
+  if (answer[0] == '\0') ShowPage(v);
 }
 
 }  // namespace Leaflo

@@ -2,10 +2,9 @@
 //
 // LoadFile reads a file whole (of an Oberon text file, the text behind its
 // header) into memory of its own, outside the run-time heap, and cuts it
-// into lines; ShowPage draws rows 0-23 from top and hoff; PageDown and
-// PageUp move top by pages. ShowMessage and Ask overlay the top rows until
-// the page is drawn again. The view state below is the current file's;
-// the ring of open files (files.h) swaps it.
+// into lines; ShowPage draws rows 0-23 of a view (files.h) from its top
+// line and offset; PageDown and PageUp move its top by pages. ShowMessage
+// and Ask overlay the top rows until the page is drawn again.
 #pragma once
 
 #include <cstdint>
@@ -50,42 +49,37 @@ struct Text {
   TextMemory memory;
 };
 
-// View state of the current file.
-extern Text text;
-// The line on row 0, from 0; text.count (past the last line) only while
-// there is no line at all.
-extern Pos top;
-extern std::int16_t hoff;  // characters skipped on the left, 0..kMaxHoff
+struct View;
 
-inline Pos LineLimit(Pos i) {
-  return text.ends[i];
+inline Pos LineLimit(const Text& t, Pos i) {
+  return t.ends[i];
 }
-inline Pos LineStart(Pos i) {
-  return i == 0 ? 0 : LineLimit(i - 1) + 1;
+inline Pos LineStart(const Text& t, Pos i) {
+  return i == 0 ? 0 : LineLimit(t, i - 1) + 1;
 }
 
 // Reads the whole file, to its end (a pipe or a device too), into a new
-// text; of an Oberon text file the header is passed over. TRUE when the
+// text t; of an Oberon text file the header is passed over. TRUE when the
 // file opened and gave at least one character of text; otherwise the user
 // has been told why and the text holds one empty line. A read that fails
-// gives a text without lines and a negative len (still TRUE). Sets
-// neither top nor the page. When the system has no memory for the text,
-// the run ends with the heap's report (Runtime::OutOfMemory).
-bool LoadFile(const char* name);
+// gives a text without lines and a negative len (still TRUE). Draws no
+// page. When the system has no memory for the text, the run ends with the
+// heap's report (Runtime::OutOfMemory).
+bool LoadFile(const char* name, Text& t);
 
 // Gives back the memory of a text; t is empty afterwards. Only for tests
 // and fuzzers that run many independent inputs in one process.
 void FreeText(Text& t);
 
-void ShowPage();
-void PageDown();  // forward up to 22 lines, then ShowPage
-void PageUp();    // back up to 23 lines, then ShowPage
+void ShowPage(const View& v);
+void PageDown(View& v);  // forward up to 22 lines, then ShowPage
+void PageUp(View& v);    // back up to 23 lines, then ShowPage
 
 // Text on row 0, "Press any key to continue" on row 1; waits for one key.
 void ShowMessage(std::string_view message);
 // Prompt on row 0, the cursor behind it; reads one line into answer (at
 // most answer.size() - 1 bytes), its echo kept on row 0 (Term::ReadLongLine).
-// An empty answer redraws the page.
-void Ask(std::span<char> answer, std::string_view prompt);
+// An empty answer redraws the page of v.
+void Ask(const View& v, std::span<char> answer, std::string_view prompt);
 
 }  // namespace Leaflo

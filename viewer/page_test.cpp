@@ -24,25 +24,26 @@ class Page : public ViewerTest {
  protected:
   void Load(std::string_view bytes) {
     Write("f", bytes);
-    ASSERT_TRUE(Leaflo::LoadFile("f"));
-    Leaflo::top = 0;
+    ASSERT_TRUE(Leaflo::LoadFile("f", Shown().text));
+    Shown().top = 0;
   }
 };
 
 // Every line ends in 0X, the next begins right behind it, and the text's
 // own 0X follows its last character.
 void ExpectWellFormed() {
-  const Leaflo::Text& t = Leaflo::text;
+  const Leaflo::Text& t = Shown().text;
   ASSERT_GE(t.len, 0);
   EXPECT_EQ(t.buf[t.len], '\0');
   for (Leaflo::Pos i = 0; i < t.count; ++i) {
-    ASSERT_LE(Leaflo::LineStart(i), Leaflo::LineLimit(i)) << i;
-    ASSERT_LE(Leaflo::LineLimit(i), t.len) << i;
-    ASSERT_EQ(t.buf[Leaflo::LineLimit(i)], '\0') << i;
+    ASSERT_LE(Leaflo::LineStart(Shown().text, i), Leaflo::LineLimit(Shown().text, i))
+        << i;
+    ASSERT_LE(Leaflo::LineLimit(Shown().text, i), t.len) << i;
+    ASSERT_EQ(t.buf[Leaflo::LineLimit(Shown().text, i)], '\0') << i;
   }
   if (t.count > 0) {
-    EXPECT_TRUE(Leaflo::LineLimit(t.count - 1) == t.len ||
-                Leaflo::LineLimit(t.count - 1) == t.len - 1);
+    EXPECT_TRUE(Leaflo::LineLimit(Shown().text, t.count - 1) == t.len ||
+                Leaflo::LineLimit(Shown().text, t.count - 1) == t.len - 1);
   }
 }
 
@@ -74,7 +75,7 @@ TEST_F(Page, LineEndsCutTheTextAndControlCharactersBecomeBlanks) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     Load(c.bytes);
     EXPECT_EQ(Lines(), c.lines);
-    EXPECT_EQ(Leaflo::text.len, static_cast<Leaflo::Pos>(c.bytes.size()));
+    EXPECT_EQ(Shown().text.len, static_cast<Leaflo::Pos>(c.bytes.size()));
     ExpectWellFormed();
     EXPECT_EQ(Row(0), "");  // no message
   }
@@ -106,7 +107,7 @@ TEST_F(Page, TheWholeFileIsRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Load(c.bytes);
-    EXPECT_EQ(Leaflo::text.len, static_cast<Leaflo::Pos>(c.bytes.size()));
+    EXPECT_EQ(Shown().text.len, static_cast<Leaflo::Pos>(c.bytes.size()));
     V got = Lines();
     ASSERT_EQ(got.size(), c.count);
     EXPECT_EQ(got.back(), c.last);
@@ -145,7 +146,7 @@ TEST_F(Page, APipeIsReadToItsEnd) {
       close(fd);
     });
     std::string name = "/dev/fd/" + std::to_string(fds[0]);
-    EXPECT_TRUE(Leaflo::LoadFile(name.c_str()));
+    EXPECT_TRUE(Leaflo::LoadFile(name.c_str(), Shown().text));
     writer.join();
     close(fds[0]);
     V got = Lines();
@@ -177,22 +178,22 @@ TEST_F(Page, APipeLargerThanTheHeapIsReadWhole) {
   });
   std::size_t heap = Runtime::HeapUsed();
   std::string name = "/dev/fd/" + std::to_string(fds[0]);
-  EXPECT_TRUE(Leaflo::LoadFile(name.c_str()));
+  EXPECT_TRUE(Leaflo::LoadFile(name.c_str(), Shown().text));
   writer.join();
   close(fds[0]);
   EXPECT_LT(Runtime::HeapUsed() - heap, std::size_t{1} << 20);
-  ASSERT_EQ(Leaflo::text.count, static_cast<Leaflo::Pos>(lines) + 1);
-  EXPECT_EQ(Leaflo::text.len, static_cast<Leaflo::Pos>(lines * line.size() + 13));
-  Leaflo::top = Leaflo::text.count - 1;
-  Leaflo::ShowPage();
+  ASSERT_EQ(Shown().text.count, static_cast<Leaflo::Pos>(lines) + 1);
+  EXPECT_EQ(Shown().text.len, static_cast<Leaflo::Pos>(lines * line.size() + 13));
+  Shown().top = Shown().text.count - 1;
+  Leaflo::ShowPage(Shown());
   EXPECT_EQ(Row(0), "the last line");
-  EXPECT_EQ(Leaflo::LineStart(Leaflo::text.count - 1),
+  EXPECT_EQ(Leaflo::LineStart(Shown().text, Shown().text.count - 1),
             static_cast<Leaflo::Pos>(lines * line.size()));
 }
 
 // A file whose size the system gives as 0 still shows what it holds.
 TEST_F(Page, AFileOfUnknownSizeIsReadToItsEnd) {
-  ASSERT_TRUE(Leaflo::LoadFile("/proc/self/status"));
+  ASSERT_TRUE(Leaflo::LoadFile("/proc/self/status", Shown().text));
   V got = Lines();
   ASSERT_GT(got.size(), 10u);
   EXPECT_EQ(got[0].substr(0, 5), "Name:");
@@ -240,10 +241,10 @@ TEST_F(Page, AValidUtf8FileShowsOneCellPerCharacter) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Load(c.bytes);
-    EXPECT_EQ(Leaflo::text.utf8, c.utf8);
+    EXPECT_EQ(Shown().text.utf8, c.utf8);
     EXPECT_EQ(ShownLines(), c.lines);
     ExpectWellFormed();
-    Leaflo::ShowPage();
+    Leaflo::ShowPage(Shown());
     std::string first = c.lines[0];
     EXPECT_EQ(Row(0), first.erase(first.find_last_not_of(' ') + 1));
   }
@@ -262,15 +263,15 @@ TEST_F(Page, AUtf8LineIsCutAndOffsetByCharacters) {
   std::string bytes;
   for (int i = 0; i < 300; ++i) bytes += ascii + Utf8(letters) + "\n";
   Load(bytes);
-  ASSERT_EQ(Leaflo::text.count, 300);
-  EXPECT_EQ(Leaflo::text.len, 300 * 401);  // bytes: the letters take two each
+  ASSERT_EQ(Shown().text.count, 300);
+  EXPECT_EQ(Shown().text.len, 300 * 401);  // bytes: the letters take two each
   ExpectWellFormed();
   std::string pc = ascii + Pc(letters);
   for (std::int16_t off : {0, 200, 250, 300}) {
     SCOPED_TRACE(off);
-    Leaflo::hoff = off;
-    Leaflo::top = 299;
-    Leaflo::ShowPage();
+    Shown().hoff = off;
+    Shown().top = 299;
+    Leaflo::ShowPage(Shown());
     EXPECT_EQ(Row(0), pc.substr(static_cast<std::size_t>(off), 79));
   }
 }
@@ -311,10 +312,10 @@ TEST_F(Page, AnOberonTextFileShowsItsTextFromTheHeadersEnd) {
     SCOPED_TRACE(testing::Message() << "header " << c.header << " text " << c.text.size()
                                     << (c.tag == kTagF001 ? " F0 01" : " 01 F0"));
     Load(oberontest::Header(c.tag, c.header) + c.text);
-    EXPECT_EQ(Leaflo::text.len, static_cast<Leaflo::Pos>(c.text.size()));
+    EXPECT_EQ(Shown().text.len, static_cast<Leaflo::Pos>(c.text.size()));
     EXPECT_EQ(Lines(), c.lines);
     ExpectWellFormed();
-    Leaflo::ShowPage();
+    Leaflo::ShowPage(Shown());
     EXPECT_EQ(Row(0), c.lines[0].substr(0, 79));
   }
 }
@@ -391,29 +392,29 @@ TEST_F(Page, ALargeFileShowsWhatItsTextShowsWhenRead) {
       Leaflo::Pos count = 0;
       if (!tail.empty()) {
         Load(tail);
-        count = Leaflo::text.count;
+        count = Shown().text.count;
         for (std::int16_t off : offsets) {
-          Leaflo::hoff = off;
-          Leaflo::ShowPage();
+          Shown().hoff = off;
+          Leaflo::ShowPage(Shown());
           pages.push_back(PageRows());
         }
       }
       Load(big);
-      EXPECT_EQ(Leaflo::text.len, static_cast<Leaflo::Pos>(size));
-      ASSERT_EQ(Leaflo::text.count, before + count);
-      Leaflo::top = before;
+      EXPECT_EQ(Shown().text.len, static_cast<Leaflo::Pos>(size));
+      ASSERT_EQ(Shown().text.count, before + count);
+      Shown().top = before;
       for (std::size_t k = 0; k < pages.size(); ++k) {
         SCOPED_TRACE(offsets[k]);
-        Leaflo::hoff = offsets[k];
-        Leaflo::ShowPage();
+        Shown().hoff = offsets[k];
+        Leaflo::ShowPage(Shown());
         EXPECT_EQ(PageRows(), pages[k]);
       }
-      Leaflo::top = before - 1;
-      Leaflo::hoff = 0;
-      Leaflo::ShowPage();
+      Shown().top = before - 1;
+      Shown().hoff = 0;
+      Leaflo::ShowPage(Shown());
       // The padding's last line, the shortest.
-      auto last = static_cast<std::size_t>(Leaflo::LineLimit(before - 1) -
-                                           Leaflo::LineStart(before - 1));
+      auto last = static_cast<std::size_t>(Leaflo::LineLimit(Shown().text, before - 1) -
+                                           Leaflo::LineStart(Shown().text, before - 1));
       EXPECT_EQ(last, big.size() - tail.size() -
                           static_cast<std::size_t>(before - 1) * 100 - 1);
       EXPECT_EQ(Row(0), std::string(std::min<std::size_t>(last, 79), 'z'));
@@ -441,8 +442,8 @@ TEST_F(Page, ALargeOberonOrUtf8FileIsReadAndShowsItsLetters) {
     SCOPED_TRACE(c.what);
     Load(c.bytes);
     ExpectWellFormed();
-    Leaflo::top = Leaflo::text.count - 1;
-    Leaflo::ShowPage();
+    Shown().top = Shown().text.count - 1;
+    Leaflo::ShowPage(Shown());
     EXPECT_EQ(Row(0), c.last);
   }
 }
@@ -466,7 +467,7 @@ TEST_F(Page, FailedLoadsSayWhyWaitForOneWholeKeyAndLeaveOneEmptyLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Headless::QueueKeys(c.key + "z");
-    EXPECT_FALSE(Leaflo::LoadFile(c.name));
+    EXPECT_FALSE(Leaflo::LoadFile(c.name, Shown().text));
     EXPECT_EQ(Row(0), c.message);
     EXPECT_EQ(Row(1), "Press any key to continue");
     for (int col : {0, 30, 78}) {
@@ -476,7 +477,7 @@ TEST_F(Page, FailedLoadsSayWhyWaitForOneWholeKeyAndLeaveOneEmptyLine) {
     EXPECT_EQ(Attr(0, 79), kPageAttr);  // ClearLine leaves column 79
     EXPECT_EQ(Screen::attr, kPageAttr);
     EXPECT_EQ(Lines(), V{""});
-    EXPECT_EQ(Leaflo::text.buf[0], '\0');
+    EXPECT_EQ(Shown().text.buf[0], '\0');
     char next = 0;
     Term::ReadKey(next);
     EXPECT_EQ(next, 'z');
@@ -486,16 +487,16 @@ TEST_F(Page, FailedLoadsSayWhyWaitForOneWholeKeyAndLeaveOneEmptyLine) {
 // Without any line, top stays past the end, and every page is blank.
 TEST_F(Page, AFailedReadGivesABlankPageWithoutMessage) {
   // Reading the process's memory at offset 0 fails.
-  EXPECT_TRUE(Leaflo::LoadFile("/proc/self/mem"));
-  EXPECT_LT(Leaflo::text.len, 0);
+  EXPECT_TRUE(Leaflo::LoadFile("/proc/self/mem", Shown().text));
+  EXPECT_LT(Shown().text.len, 0);
   EXPECT_EQ(Lines(), V{});
-  Leaflo::top = 0;
-  Leaflo::ShowPage();
+  Shown().top = 0;
+  Leaflo::ShowPage(Shown());
   EXPECT_EQ(PageRows(), V(24, ""));
-  Leaflo::PageDown();
-  EXPECT_EQ(Leaflo::top, 0);
-  Leaflo::PageUp();
-  EXPECT_EQ(Leaflo::top, 0);
+  Leaflo::PageDown(Shown());
+  EXPECT_EQ(Shown().top, 0);
+  Leaflo::PageUp(Shown());
+  EXPECT_EQ(Shown().top, 0);
   EXPECT_EQ(PageRows(), V(24, ""));
 }
 
@@ -520,8 +521,8 @@ TEST_F(Page, EachRowShowsItsLineFromTheOffsetCutAt79Columns) {
     SCOPED_TRACE(testing::Message() << "top " << c.top << " hoff " << c.hoff);
     Screen::PutChar('|', 0, 79);
     SetTop(c.top);
-    Leaflo::hoff = c.hoff;
-    Leaflo::ShowPage();
+    Shown().hoff = c.hoff;
+    Leaflo::ShowPage(Shown());
     V page = PageRows();
     EXPECT_EQ(V(page.begin(), page.begin() + 3), c.rows);
     EXPECT_EQ(V(page.begin() + 3, page.end()), V(21, ""));
@@ -547,7 +548,7 @@ TEST_F(Page, PageDownMoves22LinesAndPageUp23) {
     SCOPED_TRACE(testing::Message() << c.from << (c.down ? " down" : " up"));
     SetTop(c.from);
     Poison();
-    c.down ? Leaflo::PageDown() : Leaflo::PageUp();
+    c.down ? Leaflo::PageDown(Shown()) : Leaflo::PageUp(Shown());
     EXPECT_EQ(TopNumber(), c.to);
     EXPECT_TRUE(Redrawn());  // also when nothing moved
     for (int r = 0; r < 24; ++r) {
@@ -559,7 +560,7 @@ TEST_F(Page, PageDownMoves22LinesAndPageUp23) {
 
 TEST_F(Page, AMessageOverlaysTwoRowsUntilThePageIsDrawn) {
   Load(Numbered(5));
-  Leaflo::ShowPage();
+  Leaflo::ShowPage(Shown());
   Headless::QueueKeys("\r");
   Leaflo::ShowMessage("Something happened");
   EXPECT_EQ(Row(0), "Something happened");
@@ -567,14 +568,14 @@ TEST_F(Page, AMessageOverlaysTwoRowsUntilThePageIsDrawn) {
   EXPECT_EQ(Row(2), "line 3");
   EXPECT_EQ(Attr(2, 0), kPageAttr);
   EXPECT_EQ(Screen::attr, kPageAttr);
-  Leaflo::ShowPage();
+  Leaflo::ShowPage(Shown());
   EXPECT_EQ(Row(0), "line 1");
   EXPECT_EQ(Attr(0, 0), kPageAttr);
 }
 
 TEST_F(Page, AskReadsBehindThePromptAndAnEmptyAnswerRedraws) {
   Load(Numbered(5));
-  Leaflo::ShowPage();
+  Leaflo::ShowPage(Shown());
   struct Case {
     std::string prompt;
     std::string typed;
@@ -589,7 +590,7 @@ TEST_F(Page, AskReadsBehindThePromptAndAnEmptyAnswerRedraws) {
     SCOPED_TRACE(c.typed);
     std::vector<char> answer(c.size, 'x');
     Headless::QueueKeys(c.typed + "\r");
-    Leaflo::Ask(answer, c.prompt);
+    Leaflo::Ask(Shown(), answer, c.prompt);
     EXPECT_EQ(std::string(answer.data()), c.answer);
     // The echo starts where the cursor was put: right behind the prompt.
     EXPECT_EQ(Row(0), c.prompt + c.answer);
@@ -601,7 +602,7 @@ TEST_F(Page, AskReadsBehindThePromptAndAnEmptyAnswerRedraws) {
   }
   std::array<char, 40> answer{};
   Headless::QueueKeys("\r");
-  Leaflo::Ask(answer, "Search for:");
+  Leaflo::Ask(Shown(), answer, "Search for:");
   EXPECT_EQ(answer[0], '\0');
   EXPECT_EQ(Row(0), "line 1");
   EXPECT_EQ(Attr(0, 0), kPageAttr);

@@ -6,20 +6,18 @@
 #include <string_view>
 
 #include "viewer/chars.h"
+#include "viewer/files.h"
 #include "viewer/page.h"
 
 namespace Leaflo {
-
-Pattern pattern{};
-
 namespace {
 
-// The first line from `from` on whose end is at or after at.
-Pos LineAt(Pos from, Pos at) {
-  Pos lo = from, hi = text.count;
+// The first line of t from `from` on whose end is at or after at.
+Pos LineAt(const Text& t, Pos from, Pos at) {
+  Pos lo = from, hi = t.count;
   while (lo < hi) {
     Pos mid = lo + (hi - lo) / 2;
-    if (LineLimit(mid) < at) {
+    if (LineLimit(t, mid) < at) {
       lo = mid + 1;
     } else {
       hi = mid;
@@ -33,13 +31,14 @@ Pos LineAt(Pos from, Pos at) {
 // character.
 using Needle = std::array<char, std::size_t{4} * kPatternSize>;
 
-// The needle of the n characters c: its length, or -1 when one of them is
-// no character of a text of PC characters, which then holds none of it
-// (a character the PC lacks shows there as nothing that it is).
-int MakeNeedle(std::span<const char32_t> c, Needle& needle) {
+// The needle of the n characters c in a text of UTF-8 (utf8) or of PC
+// characters: its length, or -1 when one of them is no character of a text
+// of PC characters, which then holds none of it (a character the PC lacks
+// shows there as nothing that it is).
+int MakeNeedle(std::span<const char32_t> c, bool utf8, Needle& needle) {
   std::size_t k = 0;
   for (char32_t u : c) {
-    if (!text.utf8) {
+    if (!utf8) {
       int b = Chars::PcByte(u);
       if (b < 0) return -1;
       needle[k++] = static_cast<char>(b);
@@ -59,41 +58,43 @@ int MakeNeedle(std::span<const char32_t> c, Needle& needle) {
   return static_cast<int>(k);
 }
 
-// The first index from `from` on where s (no 0X in it) stands, or -1. A
-// line's 0X matches no character of s, so a match lies within one line;
-// in UTF-8 one that begins and ends on a character's bounds.
-Pos Find(Pos from, std::string_view s) {
-  const void* at = memmem(text.buf + from, static_cast<std::size_t>(text.len - from),
-                          s.data(), s.size());
-  return at == nullptr ? -1 : static_cast<const char*>(at) - text.buf;
+// The first index of t from `from` on where s (no 0X in it) stands, or
+// -1. A line's 0X matches no character of s, so a match lies within one
+// line; in UTF-8 one that begins and ends on a character's bounds.
+Pos Find(const Text& t, Pos from, std::string_view s) {
+  const void* at =
+      memmem(t.buf + from, static_cast<std::size_t>(t.len - from), s.data(), s.size());
+  return at == nullptr ? -1 : static_cast<const char*>(at) - t.buf;
 }
 
 }  // namespace
 
-void Search(bool again) {
+void Search(View& v, bool again) {
+  const Text& text = v.text;
   Pattern s{};
   Pos p = 0;
   if (again) {
-    s = pattern;
+    s = v.pattern;
     // With no line at all top is past the end, and so is the line after it.
-    p = top < text.count ? top + 1 : text.count;
+    p = v.top < text.count ? v.top + 1 : text.count;
   } else {
-    Ask(s, "Search for:");
+    Ask(v, s, "Search for:");
     s.back() = '\0';
     p = 0;
   }
   std::array<char32_t, kPatternSize> chars{};
   std::size_t n = Chars::TypedCharacters(s, chars);
   if (n > 0) {
-    pattern = s;
+    v.pattern = s;
     Needle needle{};
-    int k = MakeNeedle({chars.data(), n}, needle);
+    int k = MakeNeedle({chars.data(), n}, text.utf8, needle);
     if (k > 0 && p < text.count) {
-      Pos at = Find(LineStart(p), {needle.data(), static_cast<std::size_t>(k)});
-      if (at >= 0) top = LineAt(p, at);
+      Pos at =
+          Find(text, LineStart(text, p), {needle.data(), static_cast<std::size_t>(k)});
+      if (at >= 0) v.top = LineAt(text, p, at);
     }
   }
-  ShowPage();
+  ShowPage(v);
 }
 
 }  // namespace Leaflo

@@ -28,8 +28,8 @@ const char kText[] =
     "abc after the last line end";  // 13
 
 void SetPattern(const std::string& s) {
-  Leaflo::pattern = {};
-  s.copy(Leaflo::pattern.data(), Leaflo::pattern.size() - 1);
+  Shown().pattern = {};
+  s.copy(Shown().pattern.data(), Shown().pattern.size() - 1);
 }
 
 class Search : public ViewerTest {};
@@ -66,24 +66,24 @@ TEST_F(Search, FindsTheFirstLineHoldingTheTextExactly) {
     SCOPED_TRACE(c.what);
     SetTop(c.top);
     SetPattern(c.before);
-    Leaflo::hoff = 2;
+    Shown().hoff = 2;
     Poison();
     Press(c.keys);
     EXPECT_EQ(TopNumber(), c.found);
-    EXPECT_EQ(std::string(Leaflo::pattern.data()), c.after);
-    EXPECT_EQ(Leaflo::hoff, 2);
+    EXPECT_EQ(std::string(Shown().pattern.data()), c.after);
+    EXPECT_EQ(Shown().hoff, 2);
     EXPECT_TRUE(Redrawn());
-    EXPECT_EQ(Leaflo::pattern.back(), '\0');
+    EXPECT_EQ(Shown().pattern.back(), '\0');
   }
 }
 
 TEST_F(Search, AFileWithoutLinesFindsNothing) {
   // Reading the process's memory at offset 0 fails: no lines.
   ASSERT_TRUE(Open("/proc/self/mem"));
-  ASSERT_EQ(Leaflo::text.count, 0);
+  ASSERT_EQ(Shown().text.count, 0);
   SetPattern("abc");
   Press("\\/abc\r\\");
-  EXPECT_EQ(Leaflo::top, 0);
+  EXPECT_EQ(Shown().top, 0);
   EXPECT_EQ(PageRows(), std::vector<std::string>(24, ""));
 }
 
@@ -131,7 +131,7 @@ TEST_F(Search, ATypedUtf8TextFindsTheSameCharacters) {
     SetTop(1);
     Press("/" + c.typed + "\r");
     EXPECT_EQ(TopNumber(), c.found);
-    EXPECT_EQ(std::string(Leaflo::pattern.data()), c.pattern);
+    EXPECT_EQ(std::string(Shown().pattern.data()), c.pattern);
   }
 }
 
@@ -160,7 +160,7 @@ TEST_F(Search, ACharacterOutsideThePcSetMatchesOnlyItself) {
   }
   // Every one of them shows as the square.
   SetTop(2);
-  Leaflo::ShowPage();
+  Leaflo::ShowPage(Shown());
   EXPECT_EQ(Row(0), "\xFE\xFE\xFE\xFE\xFE");
 
   // A file of PC characters holds no character that its set lacks: such a

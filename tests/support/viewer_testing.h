@@ -83,20 +83,28 @@ inline std::string Numbered(int n) {
   return s;
 }
 
+// The view that the tests look at: the current file's, or before any file
+// is open one of the tests' own, for texts loaded without the ring of
+// files.
+inline Leaflo::View& Shown() {
+  static Leaflo::View own;
+  return Leaflo::current != nullptr ? Leaflo::current->view : own;
+}
+
 // The bytes of the current lines as the text holds them, in order.
 inline std::vector<std::string> Lines() {
   std::vector<std::string> v;
-  for (Leaflo::Pos i = 0; i < Leaflo::text.count; ++i) {
-    Leaflo::Pos start = Leaflo::LineStart(i);
-    v.emplace_back(Leaflo::text.buf + start,
-                   static_cast<std::size_t>(Leaflo::LineLimit(i) - start));
+  for (Leaflo::Pos i = 0; i < Shown().text.count; ++i) {
+    Leaflo::Pos start = Leaflo::LineStart(Shown().text, i);
+    v.emplace_back(Shown().text.buf + start,
+                   static_cast<std::size_t>(Leaflo::LineLimit(Shown().text, i) - start));
   }
   return v;
 }
 
 // The number of the top line, from 1; 0 when there is no line on top.
 inline int TopNumber() {
-  return Leaflo::top < Leaflo::text.count ? static_cast<int>(Leaflo::top) + 1 : 0;
+  return Shown().top < Shown().text.count ? static_cast<int>(Shown().top) + 1 : 0;
 }
 
 // The current lines as the page shows them, each character as its PC
@@ -104,7 +112,7 @@ inline int TopNumber() {
 // UTF-8 text.
 inline std::vector<std::string> ShownLines() {
   std::vector<std::string> v = Lines();
-  if (!Leaflo::text.utf8) return v;
+  if (!Shown().text.utf8) return v;
   for (std::string& line : v) {
     std::string pc;
     for (std::size_t i = 0; i < line.size();) {
@@ -123,7 +131,7 @@ inline std::vector<std::string> ShownLines() {
 
 // Puts line n (from 1) on top.
 inline void SetTop(int n) {
-  Leaflo::top = n - 1;
+  Shown().top = n - 1;
 }
 
 // Each test starts without open files, on a screen holding only the status
@@ -135,6 +143,7 @@ class ViewerTest : public testing::Test {
     Screen::Init();
     Term::Init();
     Leaflo::Reset();
+    Shown() = {};
     Screen::attr = Leaflo::kPageAttr;
     Screen::Clear();
     Screen::WriteInverseAt(Leaflo::kStatusText, 24, 0);
