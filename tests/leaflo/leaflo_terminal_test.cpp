@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,6 +192,10 @@ class LeafloTerminal : public Leaflo {
 struct SizeCase {
   int cols, rows;
 };
+// The cases as the test lists name them.
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  *os << c.cols << " x " << c.rows;
+}
 
 class LeafloSizeTest : public LeafloTerminal,
                        public testing::WithParamInterface<SizeCase> {};
@@ -245,6 +251,14 @@ struct EndCase {
   const char* term;
   int signal;  // 0: ESC
 };
+void PrintTo(const EndCase& c, std::ostream* os) {
+  *os << c.term << ", ended by ";
+  if (c.signal == 0) {
+    *os << "ESC";
+  } else {
+    *os << "signal " << c.signal << " (" << strsignal(c.signal) << ")";
+  }
+}
 
 class LeafloEndTest : public LeafloTerminal,
                       public testing::WithParamInterface<EndCase> {};
@@ -307,6 +321,14 @@ struct SidewaysCase {
   int cols;
   std::size_t atMost;  // bytes per key; 0: any
 };
+void PrintTo(const SidewaysCase& c, std::ostream* os) {
+  *os << c.term << ", " << c.cols << " columns, ";
+  if (c.atMost > 0) {
+    *os << "at most " << c.atMost << " bytes a key";
+  } else {
+    *os << "any bytes a key";
+  }
+}
 
 class LeafloSidewaysTest : public LeafloTerminal,
                            public testing::WithParamInterface<SidewaysCase> {
