@@ -320,50 +320,68 @@ TMUX_NAME = {"Down": "Down", "Up": "Up", "PgDn": "NPage", "PgUp": "PPage", "End"
 SEARCH = "zqxjv#wk"  # not in the text
 
 
-def bench_leaflo_terminal(t, leaflo, work, quick, captures):
-    text = os.path.join(work, "text.txt")
-    run([sys.executable, os.path.join(HERE, "gen_text.py"), "2000", text])
-    pipe = os.path.join(work, "pane.out")
-    keep = os.path.join(work, "captures")
-    os.makedirs(keep, exist_ok=True)
+def search_text(path):
+    """A text of lower-case words and blanks, at least 12 characters, that
+    only one line of the file holds, from a line in the file's second half:
+    a search for it moves the page, and it means the same to a program that
+    reads it as a regular expression."""
+    with open(path) as f:
+        lines = f.read().splitlines()
+    whole = "\n".join(lines)
+    for i in range(len(lines) // 2, len(lines)):
+        for m in re.finditer(r"[a-z]+(?: [a-z]+)+", lines[i]):
+            t = m.group()
+            if len(t) >= 12 and whole.count(t) == 1:
+                return t
+    sys.exit(f"bench: no text for a search in {path}")
 
-    def save(name, data):
-        n = len(os.listdir(keep)) + 1
-        with open(os.path.join(keep, f"{n:03d}-{name.replace(' ', '-')}.out"), "wb") as f:
-            f.write(data)
+
+def record_keys(work, command, text, quick, quit_key, save=None, check_first=True,
+                failed=True):
+    """Runs command TEXT in a private tmux pane and presses the keys of
+    SEQUENCE, then rounds of ROUND, then Home and a search for a text that
+    one line in the second half holds (/, the text, Enter: counted from the
+    / to the page after Enter), and (with failed) failed searches,
+    recording what the program writes. Returns the bytes of the start-up and
+    of each key (every time it was pressed), and the program's CPU time for
+    each key (ns)."""
+    pipe = os.path.join(work, "pane.out")
+    if os.path.exists(pipe):
+        os.unlink(pipe)
     # The pane waits for the go-ahead, so that recording starts first.
-    session = Tmux(work, work, f"tmux -S {work}/tmux.sock wait-for go; exec {leaflo} text.txt")
+    session = Tmux(work, os.path.dirname(text),
+                   f"tmux -S {work}/tmux.sock wait-for go; exec {command} {text}")
+    bytes_of, cpu_of = {}, {}
     try:
         pid = session.tmux("display-message", "-p", "#{pane_pid}").strip()
         session.tmux("pipe-pane", "-o", f"cat > '{pipe}'")
         time.sleep(0.1)
         session.tmux("wait-for", "-S", "go")
         size = settle(pipe, quiet=0.3)
-        with open(f"/proc/{pid}/comm") as f:
-            if f.read().strip() != "leaflo":
-                sys.exit("bench: leaflo did not start in the terminal")
         row0 = session.tmux("capture-pane", "-p").splitlines()[0]
         with open(text) as f:
             first = f.readline()[:79].rstrip()
-        if row0.rstrip() != first:
-            sys.exit(f"bench: leaflo shows {row0!r} on row 0, not the text's first line")
+        if check_first and row0.rstrip() != first:
+            sys.exit(f"bench: {command} shows {row0!r} on row 0, not the text's first line")
         with open(pipe, "rb") as f:
-            captures.append(("start-up", f.read()))
-        save("start-up", captures[-1][1])
-        bytes_of = {"start-up": [size]}
-        cpu_of = {}
+            data = f.read()
+        if save:
+            save("start-up", data)
+        bytes_of["start-up"] = [size]
 
-        def press(name, keys):
+        def press(name, keys, *more):
             nonlocal size
             c0 = cpu_ns(pid)
             session.tmux("send-keys", *keys)
+            for k in more:
+                session.tmux("send-keys", *k)
             now = settle(pipe)
             c1 = cpu_ns(pid)
             with open(pipe, "rb") as f:
                 f.seek(size)
                 chunk = f.read(now - size)
-            captures.append((name, chunk))
-            save(name, chunk)
+            if save:
+                save(name, chunk)
             bytes_of.setdefault(name, []).append(now - size)
             cpu_of.setdefault(name, []).append(c1 - c0)
             size = now
@@ -374,15 +392,34 @@ def bench_leaflo_terminal(t, leaflo, work, quick, captures):
         for _ in range(rounds):
             for name in ROUND:
                 press(name, [TMUX_NAME[name]])
-        for _ in range(rounds):
-            session.tmux("send-keys", "/")
-            session.tmux("send-keys", "-l", SEARCH)
-            size = settle(pipe)
-            press("failed search", ["Enter"])
-        session.tmux("send-keys", "Escape")
+        session.tmux("send-keys", "Home")
+        size = settle(pipe)
+        press("search", ["/"], ["-l", search_text(text)], ["Enter"])
+        if failed:
+            for _ in range(rounds):
+                session.tmux("send-keys", "/")
+                session.tmux("send-keys", "-l", SEARCH)
+                size = settle(pipe)
+                press("failed search", ["Enter"])
+        session.tmux("send-keys", quit_key)
         settle(pipe)
     finally:
         session.close()
+    return bytes_of, cpu_of
+
+
+def bench_leaflo_terminal(t, leaflo, work, quick, captures):
+    text = os.path.join(work, "text.txt")
+    run([sys.executable, os.path.join(HERE, "gen_text.py"), "2000", text])
+    keep = os.path.join(work, "captures")
+    os.makedirs(keep, exist_ok=True)
+
+    def save(name, data):
+        captures.append((name, data))
+        n = len(os.listdir(keep)) + 1
+        with open(os.path.join(keep, f"{n:03d}-{name.replace(' ', '-')}.out"), "wb") as f:
+            f.write(data)
+    bytes_of, cpu_of = record_keys(work, leaflo, text, quick, "Escape", save)
 
     t.section("leaflo bytes per key (80 x 25, tmux-256color)")
     targets = {"start-up": 2500}
@@ -393,7 +430,34 @@ def bench_leaflo_terminal(t, leaflo, work, quick, captures):
         var = "" if len(set(bytes_of[name])) == 1 else f" (min {min(bytes_of[name])})"
         t.add(name, f"{b:,}{var}", "—" if target is None else f"≤ {target:,}",
               None if target is None else b <= target)
-    return text, cpu_of
+    return text, cpu_of, bytes_of
+
+
+# The keys compared with less, each by the most it took in the run.
+COMPARED = ["start-up", "Down", "Up", "PgDn", "PgUp", "End", "Home", "Right", "Left", "search"]
+
+
+def bench_leaflo_against_less(t, leaflo, work, quick, log_text, log_bytes):
+    """leaflo against less -S -#1 in the same tmux, key for key, on a
+    source-like file and on the long-line text; every key at most what less
+    writes for it."""
+    less = shutil.which("less")
+    t.section("leaflo bytes per key against less -S -#1 (same tmux, 80 x 25, tmux-256color)")
+    if less is None:
+        t.add("less is not installed", "—", "—", None)
+        return
+    source = os.path.join(work, "source.txt")
+    run([sys.executable, os.path.join(HERE, "gen_text.py"), "--source", "8000", source])
+    files = [("source-like, 8000 lines of 20-70 characters", source,
+              record_keys(work, leaflo, source, quick, "Escape")[0]),
+             ("long lines, 2000 of 90-110 characters", log_text, log_bytes)]
+    for what, path, mine in files:
+        theirs, _ = record_keys(work, f"{less} -S -#1", path, quick, "q", check_first=False,
+                                failed=False)
+        t.add(what, "leaflo", "less", None)
+        for name in COMPARED:
+            a, b = max(mine[name]), max(theirs[name])
+            t.add(f"  {name}", f"{a:,}", f"≤ {b:,}", a <= b)
 
 
 def bench_leaflo_latency(t, keys_prog, text, cpu_of, quick):
@@ -438,49 +502,99 @@ def wait_pane(session, ready, what, limit=120.0):
     sys.exit(f"bench: leaflo did not show {what}")
 
 
+def leaflo_run(leaflo, work, command, first, last, search=None, limit=120.0):
+    """Runs leaflo (command: what the pane runs, leaflo at its end) in a
+    private tmux pane under the rusage wrapper: waits for the first page,
+    presses End, then (with search) Home and a search for the last line,
+    then ESC. Returns leaflo's CPU time (s), its peak resident size (bytes),
+    whether End showed the last line on row 22 and whether the search put
+    it on row 0."""
+    wrapper = os.path.join(work, "rusage.py")
+    with open(wrapper, "w") as f:
+        f.write(RUSAGE)
+    result = os.path.join(work, "leaflo.rusage")
+    if os.path.exists(result):
+        os.unlink(result)
+    session = Tmux(work, work, f"tmux -S {work}/tmux.sock wait-for go; "
+                               + command.replace("{run}",
+                                                 f"{sys.executable} {wrapper} {result} {leaflo}"))
+    found = None
+    try:
+        session.tmux("wait-for", "-S", "go")
+        wait_pane(session, lambda r: r[0].rstrip() == first, "the first page", limit)
+        session.tmux("send-keys", "End")
+        rows = wait_pane(session, lambda r: r[0].rstrip() != first, "the page after End", limit)
+        whole = len(rows) > 22 and rows[22].rstrip() == last
+        if search is not None:
+            session.tmux("send-keys", "Home")
+            wait_pane(session, lambda r: r[0].rstrip() == first, "the first page again", limit)
+            session.tmux("send-keys", "/")
+            wait_pane(session, lambda r: r[0].startswith("Search for:"), "the prompt", limit)
+            session.tmux("send-keys", "-l", search)
+            session.tmux("send-keys", "Enter")
+            rows = wait_pane(session, lambda r: not r[0].startswith("Search for:"),
+                             "the search's page", limit)
+            found = rows[0].rstrip() == last
+        session.tmux("send-keys", "Escape")
+        end = time.monotonic() + 60
+        while not os.path.exists(result) and time.monotonic() < end:
+            time.sleep(0.02)
+    finally:
+        session.close()
+    if not os.path.exists(result):
+        sys.exit("bench: leaflo did not end after ESC")
+    with open(result) as f:
+        cpu, rss, code = f.read().split()
+    if int(code) != 0:
+        sys.exit(f"bench: leaflo ended with {code}")
+    return float(cpu), int(rss) * 1024, whole, found
+
+
+def first_and_last(path):
+    with open(path, "rb") as f:
+        first = f.readline()
+        f.seek(-200, os.SEEK_END)
+        last = f.read().splitlines()[-1]
+    return first.decode()[:79].rstrip(), last.decode()[:79].rstrip()
+
+
+def lines_of(path):
+    n = 0
+    with open(path, "rb") as f:
+        while chunk := f.read(1 << 24):
+            n += chunk.count(b"\n")
+    return n
+
+
+# Memory beyond the text and its line ends: the program, its libraries,
+# the terminal's state.
+FEW_MB = 8 * MB
+
+
+def memory_figure(t, what, rss, text_bytes, lines):
+    """The peak memory against the text's size plus 8 bytes a line."""
+    needed = text_bytes + 8 * lines
+    t.add(f"{what}: peak memory - (text + 8 bytes a line)",
+          f"{(rss - needed) / MB:.1f} MB", f"≤ {FEW_MB / MB:.0f} MB", rss - needed <= FEW_MB)
+
+
 def bench_leaflo_big(t, leaflo, work, quick, report):
     """leaflo on a file of 100 MB in 2 million lines: opened, its first
     page shown, End, ESC; its CPU time against wc -l's on the same file,
-    and its peak memory against the file's size."""
+    and its peak memory against the file's size and against the text's
+    size plus its line ends."""
     t.section("leaflo on a 100 MB file of 2 million lines: open, first page, End, ESC")
     big = os.path.join(work, "big.txt")
     run([sys.executable, os.path.join(HERE, "gen_text.py"), "--size", str(100 * MB),
          "2000000", big])
     size = os.path.getsize(big)
-    with open(big, "rb") as f:
-        first = f.readline()
-        f.seek(-200, os.SEEK_END)
-        last = f.read().splitlines()[-1]
-    first = first.decode()[:79].rstrip()
-    last = last.decode()[:79].rstrip()
-    wrapper = os.path.join(work, "rusage.py")
-    with open(wrapper, "w") as f:
-        f.write(RUSAGE)
+    first, last = first_and_last(big)
     runs = []
-    whole = False
-    for i in range(1 if quick else 3):
-        result = os.path.join(work, f"big.{i}.rusage")
-        session = Tmux(work, work, f"tmux -S {work}/tmux.sock wait-for go; exec "
-                                   f"{sys.executable} {wrapper} {result} {leaflo} big.txt")
-        try:
-            session.tmux("wait-for", "-S", "go")
-            wait_pane(session, lambda r: r[0].rstrip() == first, "the first page")
-            session.tmux("send-keys", "End")
-            rows = wait_pane(session, lambda r: r[0].rstrip() != first, "the page after End")
-            whole = len(rows) > 22 and rows[22].rstrip() == last
-            session.tmux("send-keys", "Escape")
-            end = time.monotonic() + 60
-            while not os.path.exists(result) and time.monotonic() < end:
-                time.sleep(0.02)
-        finally:
-            session.close()
-        if not os.path.exists(result):
-            sys.exit("bench: leaflo did not end after ESC on the large file")
-        with open(result) as f:
-            cpu, rss, code = f.read().split()
-        if int(code) != 0:
-            sys.exit(f"bench: leaflo ended with {code} on the large file")
-        runs.append((float(cpu), int(rss) * 1024))
+    whole = True
+    for _ in range(1 if quick else 3):
+        cpu, rss, shown, _ = leaflo_run(leaflo, work, "exec {run} big.txt", first, last)
+        whole = whole and shown
+        runs.append((cpu, rss))
     wc = [wall(["wc", "-l", big], env=dict(os.environ, LC_ALL="C"))[1]
           for _ in range(3 if quick else 9)]
     cpu = statistics.median(c for c, _ in runs)
@@ -490,11 +604,51 @@ def bench_leaflo_big(t, leaflo, work, quick, report):
     t.add(f"CPU time / wc -l's (median of {len(runs)} and {len(wc)})", f"{ratio:.2f}",
           "≤ 3.00", ratio <= 3.0)
     t.add("peak memory / file size", f"{rss / size:.2f}", "≤ 2.50", rss <= 2.5 * size)
+    memory_figure(t, "100 MB file", rss, size, 2_000_000)
     t.add("End shows the file's last line", "yes" if whole else "no", "yes", whole)
     report.append(f"large file: {size:,} bytes in 2,000,000 lines; leaflo {cpu * 1000:.1f} ms "
                   f"CPU, peak {rss / MB:.1f} MB; wc -l {wc_cpu * 1000:.1f} ms CPU" +
                   ("" if whole else "; End showed another line than the file's last, so "
                                     "leaflo did not read the whole file"))
+
+
+def bench_leaflo_huge(t, leaflo, work, report):
+    """leaflo on 1 GB from a pipe (gen_text.py --stream: made as it is read,
+    never on disk) and on a file of 100 million lines (seq): End and a
+    search to the last line, and the peak memory against the text plus 8
+    bytes a line."""
+    t.section("leaflo on a 1 GB pipe and on a file of 100 million lines: End, a search")
+    gen = f"{sys.executable} {os.path.join(HERE, 'gen_text.py')} --stream"
+    first = subprocess.run(gen.split() + ["100"], capture_output=True, text=True,
+                           check=True).stdout.splitlines()[0][:79].rstrip()
+    last = "Zebra: the last line of the pipe"
+    counts = os.path.join(work, "pipe.counts")
+    cpu, rss, whole, found = leaflo_run(
+        leaflo, work, f"{{ {gen} {1000 * MB} 2>{counts}; echo '{last}'; }} | "
+        + "{run} /dev/stdin", first, last, search="Zebra")
+    with open(counts) as f:
+        size, lines = (int(n) for n in f.read().split())
+    size, lines = size + len(last) + 1, lines + 1
+    t.add("1 GB pipe: End shows the last line", "yes" if whole else "no", "yes", whole)
+    t.add("1 GB pipe: a search finds the last line", "yes" if found else "no", "yes", found)
+    memory_figure(t, "1 GB pipe", rss, size, lines)
+    report.append(f"1 GB pipe: {size:,} bytes in {lines:,} lines; leaflo {cpu:.2f} s CPU, "
+                  f"peak {rss / MB:.1f} MB")
+    many = os.path.join(work, "lines.txt")
+    with open(many, "wb") as f:
+        subprocess.run(["seq", "1", "100000000"], stdout=f, check=True)
+    size = os.path.getsize(many)
+    try:
+        cpu, rss, whole, found = leaflo_run(leaflo, work, "exec {run} lines.txt", "1",
+                                            "100000000", search="100000000")
+    finally:
+        os.unlink(many)
+    t.add("100,000,000 lines: End shows the last line", "yes" if whole else "no", "yes", whole)
+    t.add("100,000,000 lines: a search finds the last line", "yes" if found else "no", "yes",
+          found)
+    memory_figure(t, "100,000,000 lines", rss, size, 100_000_000)
+    report.append(f"100,000,000 lines: {size:,} bytes; leaflo {cpu:.2f} s CPU, "
+                  f"peak {rss / MB:.1f} MB")
 
 
 # --- profiles ---------------------------------------------------------------
@@ -601,11 +755,15 @@ def main():
     log("tarnel")
     big = bench_tarnel(t, binp("tarnel"), work, a.quick, report)
     log("leaflo in tmux")
-    text, cpu_of = bench_leaflo_terminal(t, binp("leaflo"), work, a.quick, captures)
+    text, cpu_of, log_bytes = bench_leaflo_terminal(t, binp("leaflo"), work, a.quick, captures)
+    log("leaflo against less")
+    bench_leaflo_against_less(t, binp("leaflo"), work, a.quick, text, log_bytes)
     log("leaflo headless")
     bench_leaflo_latency(t, binp("leaflo_keys"), text, cpu_of, a.quick)
     log("leaflo on a large file")
     bench_leaflo_big(t, binp("leaflo"), work, a.quick, report)
+    log("leaflo on 1 GB and on 100 million lines")
+    bench_leaflo_huge(t, binp("leaflo"), work, report)
     print()
     t.print()
     print()

@@ -4,6 +4,7 @@
   gen_text.py LINES OUT
   gen_text.py --size BYTES LINES OUT
   gen_text.py --source LINES OUT
+  gen_text.py --stream BYTES
 
 LINES lines of about 100 characters (90 to 110) of lower-case words,
 digits and punctuation, LF line ends; the same text every time. Every row
@@ -17,7 +18,13 @@ that a file of millions of lines takes a second or two.
 With --source the file looks like a program's source: LINES lines of 20 to
 70 characters (blanks of the indentation included) in nested blocks,
 indented by two blanks a level, with blank lines between groups and
-lines that only close a block."""
+lines that only close a block.
+
+With --stream the lines are those of --size, for an average of 49
+characters, written to the standard output until BYTES bytes have gone
+(the last line may take it a little further), without a file on disk and
+without holding the text; the bytes and lines written go to the standard
+error as two numbers at the end."""
 import random
 import sys
 
@@ -116,8 +123,29 @@ def source(lines, out):
         f.write("\n".join(rows[:lines]) + "\n")
 
 
+def stream(size):
+    rng = random.Random(7)
+    pool = [line(rng, 49 - 15, 49 + 15) for _ in range(4096)]
+    out = sys.stdout.buffer
+    written = lines = 0
+    while written < size:
+        chunk = ("\n".join(rng.choices(pool, k=100_000)) + "\n").encode()
+        if written + len(chunk) > size:
+            # The last chunk up to the line end at or after BYTES.
+            end = chunk.find(b"\n", size - written - 1) + 1
+            chunk = chunk[:end]
+        out.write(chunk)
+        written += len(chunk)
+        lines += chunk.count(b"\n")
+    out.flush()
+    print(written, lines, file=sys.stderr)
+
+
 def main():
     args = sys.argv[1:]
+    if len(args) == 2 and args[0] == "--stream":
+        stream(int(args[1]))
+        return
     if len(args) == 3 and args[0] == "--source":
         source(int(args[1]), args[2])
         return
