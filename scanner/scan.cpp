@@ -610,6 +610,8 @@ inline void EndAt(Cursor p) {
 // write the scanner's state themselves, Through it, which a Passed writes
 // first, as the symbols before left it. Each rule reads its symbol once,
 // for both.
+void DecimalValue(std::uint32_t u);
+
 struct Made {
   [[nodiscard]] static Cursor From() { return cur; }
   [[nodiscard]] static Symbol Last() { return sym; }
@@ -626,6 +628,12 @@ struct Made {
     sym = s;
     if (s == ident) namePos = firstFree;
   }
+  // The decimal integer u, ending before end.
+  static void IsDecimal(std::uint32_t u, Cursor end) {
+    sym = number;
+    DecimalValue(u);
+    EndAt(end);
+  }
   template <typename Rule>
   static bool Through(Rule rule) {
     rule();
@@ -641,6 +649,10 @@ struct Passed {
   Cursor text = nullptr;
   Cursor textEnd = nullptr;
   bool named = false;  // a name was read since: namePos is firstFree
+  // A decimal integer was read since, the last one of this value: its
+  // attributes are still to be made.
+  bool decimal = false;
+  std::uint32_t value = 0;
 
   [[nodiscard]] Cursor From() const { return p; }
   [[nodiscard]] Symbol Last() const { return sym; }
@@ -654,6 +666,12 @@ struct Passed {
     textEnd = end;
     sym = s;
     named = named || s == ident;
+  }
+  void IsDecimal(std::uint32_t u, Cursor end) {
+    sym = number;
+    p = end;
+    decimal = true;
+    value = u;
   }
   // The scanner's state as the symbols read have left it. A rule that
   // writes the state leaves p at cur, where no symbol read into a Passed
@@ -669,6 +687,10 @@ struct Passed {
     if (named) {
       namePos = firstFree;
       named = false;
+    }
+    if (decimal) {
+      DecimalValue(value);
+      decimal = false;
     }
   }
   template <typename Rule>
@@ -740,11 +762,6 @@ std::int16_t KindOf(std::int32_t v, bool isHex) {
 Cursor numberStart = nullptr;
 Cursor numberEnd = nullptr;
 
-// number = digit {hexDigit} ("H" | "X" | "L") | digit {digit} | "0x" hexDigit {hexDigit}
-//        | digit {digit} "." {digit} [("E" | "D") ["+" | "-"] {digit}].
-// Entered with p at the first digit. The value wraps modulo 2^32. A number
-// that is an error has its attributes, and ch stands after it, when the
-// error is reported.
 // The digits of a hexadecimal number from p on, in u; wide when they need
 // more than 32 bits. Gives the character after them.
 Cursor HexDigits(Cursor p, std::uint32_t& u, bool& wide) {
@@ -774,24 +791,25 @@ Cursor HexDigits(Cursor p, std::uint32_t& u, bool& wide) {
   EndAt(p);
 }
 
-// The decimal integer u, ending before p.
-inline void Decimal(std::uint32_t u, Cursor p) {
+// The attributes of the decimal integer u.
+inline void DecimalValue(std::uint32_t u) {
   radix = 10;
   numberAsText = false;
   intVal = static_cast<std::int16_t>(static_cast<std::uint16_t>(u));
   longVal = static_cast<std::int32_t>(u);
   numKind = KindOf(longVal, false);
+}
+
+// The decimal integer u, ending before p.
+inline void Decimal(std::uint32_t u, Cursor p) {
+  DecimalValue(u);
   EndAt(p);
 }
 
-[[gnu::noinline]] void Number(Cursor p) {
-  Cursor start = p;
-  std::uint32_t u = *p - kZero;
-  for (unsigned d = *++p - kZero; d < 10; d = *++p - kZero) u = u * 10 + d;
+// The number whose decimal digits from start up to p, of value u, go on
+// with a character of kNumberGoesOn: read on from p.
+[[gnu::noinline]] void NumberGoesOn(Cursor start, Cursor p, std::uint32_t u) {
   sym = number;
-  // A decimal integer, the usual number; an x after it that does not make
-  // 0x is the next symbol's.
-  if (!kNumberGoesOn[*p]) return Decimal(u, p);
   if (*p == 'x') {
     if (p != start + 1 || *start != '0' || DigitValue(p[1]) >= 16) return Decimal(u, p);
     return PrefixedHex(start, p + 1);
@@ -835,6 +853,24 @@ inline void Decimal(std::uint32_t u, Cursor p) {
   EndAt(p);
   if (!hasSuffix) return Error(LexError::hexWithoutSuffix);
   if (suffix == 'X' && wide) return Error(LexError::charTooLarge);
+}
+
+// number = digit {hexDigit} ("H" | "X" | "L") | digit {digit} | "0x" hexDigit {hexDigit}
+//        | digit {digit} "." {digit} [("E" | "D") ["+" | "-"] {digit}].
+// Entered with p at the first digit. The value wraps modulo 2^32. A number
+// that is an error has its attributes, and ch stands after it, when the
+// error is reported. A decimal integer, the usual number, is read here
+// without a call; an x after it that does not make 0x is the next symbol's.
+template <typename To>
+[[gnu::always_inline]] inline bool Number(To& to, Cursor p) {
+  Cursor start = p;
+  std::uint32_t u = *p - kZero;
+  for (unsigned d = *++p - kZero; d < 10; d = *++p - kZero) u = u * 10 + d;
+  if (!kNumberGoesOn[*p]) {
+    to.IsDecimal(u, p);
+    return false;
+  }
+  return to.Through([=] { NumberGoesOn(start, p, u); });
 }
 
 // string = '"' {character} '"' | "'" {character} "'" | "$" {character} "$".
@@ -1089,7 +1125,7 @@ template <typename To>
   }
   switch (k) {
     case kDigit:
-      return to.Through([=] { Number(p); });
+      return Number(to, p);
     case kEnds:
       to.Is(kOperators.alone[*p], p + 1);
       return true;

@@ -272,6 +272,14 @@ std::string Compare(const char* path, std::string_view ops, std::size_t steps,
         ScanRef::KeepName();
         break;
       default:
+        if ((op & 8) != 0) {
+          name = "PassStatement";
+          stopped = both(Scan::PassStatement, [] {
+            do ScanRef::NextSymbol();
+            while (!Scan::kStatementEnds.Has(ScanRef::sym));
+          });
+          break;
+        }
         stopped = both(Scan::NextSymbol, ScanRef::NextSymbol);
         if (keepAll && (Scan::sym == Scan::ident || Scan::sym == Scan::string)) {
           Scan::KeepName();

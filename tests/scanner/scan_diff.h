@@ -15,7 +15,8 @@ namespace ScanDiff {
 // the same steps, one for each byte of ops, in turn, until steps have been
 // taken (ops empty: NextSymbol only). A byte chooses
 //   bits 0-2: 0-4 NextSymbol, 5 and 6 NextChar, 7 KeepName;
-//   bit 3:    unused.
+//   bit 3:    with 0-4, PassStatement instead of NextSymbol: the reference
+//             scanner takes NextSymbol until a symbol ends a statement.
 // The first byte also sets the run: bit 6, the error handlers throw (the
 // run ends at the first error, as in the program) instead of returning;
 // bit 7, every identifier and string is retained, so that the store fills.

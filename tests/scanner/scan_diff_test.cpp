@@ -1,7 +1,7 @@
 // Scan against the plain reference scanner on generated sources: every
 // kind of symbol, blank and line end, long lines, NUL bytes, Oberon text
 // headers and a name store filled to its end, read with NextSymbol,
-// NextChar and KeepName mixed. The generator is seeded, so a failure
+// PassStatement, NextChar and KeepName mixed. The generator is seeded, so a failure
 // repeats.
 #include <gtest/gtest.h>
 
@@ -333,6 +333,10 @@ TEST(ScanDiff, GeneratedSources) {
     dir.Write("gen.mod", source);
     ASSERT_EQ(ScanDiff::Compare(path.c_str(), ops, StepsFor(source)), "")
         << "seed " << seed << ": " << Shown(source);
+    // Passed over a statement at a time, with the same handlers and store.
+    const std::string passing(1, static_cast<char>(0x08 | (ops[0] & 0xC0)));
+    ASSERT_EQ(ScanDiff::Compare(path.c_str(), passing, StepsFor(source)), "")
+        << "seed " << seed << " passing statements: " << Shown(source);
   }
 }
 
