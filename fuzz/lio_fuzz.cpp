@@ -1,5 +1,5 @@
-// SkipTextHeader and ReadLine on arbitrary bytes and capacities, checked
-// against a plain model of the Oberon text format and of the line rules,
+// SkipTextHeader, ReadLine and ReadText on arbitrary bytes and capacities,
+// checked against a plain model of the Oberon text format and of the line rules,
 // with the length ReadLine returns, the line ends searched 16 or (where the
 // processor can) 32 bytes at a time.
 #include <unistd.h>
@@ -219,6 +219,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool skipped = false;
   std::string text = Read(bytes, skipped);
   if (LIO::SkipTextHeader(file) != skipped) std::abort();
+  // The reader of a file held whole in memory gives the same text.
+  LIO::TextInMemory whole = LIO::ReadText(bytes);
+  if (whole.oberon != skipped) std::abort();
+  std::string_view inMemory =
+      whole.rebuilt ? std::string_view(whole.text.data(), whole.text.size())
+                    : std::string_view(bytes).substr(whole.oberon ? whole.from : 0);
+  if (inMemory != text) std::abort();
   std::vector<char> s(cap);
   if (cap < 2) {
     LIO::ReadLine(file, s);

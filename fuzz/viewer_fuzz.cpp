@@ -37,6 +37,7 @@
 #include "console/headless.h"
 #include "console/screen.h"
 #include "console/term.h"
+#include "lio/lio.h"
 #include "parms/parms.h"
 #include "platform/cp437.h"
 #include "runtime/runtime.h"
@@ -337,22 +338,25 @@ std::string TypedText(const std::string& typed) {
   return PcChars(TypedChars(typed));
 }
 
-// The text that the viewer takes from a file: of an Oberon text file (a
-// tag, F0h 01h or 01h F0h, and a little-endian length from 6 up to the
-// file's size) what follows the header, of any other file all of it.
-std::string_view FileText(std::string_view bytes, bool& oberon) {
-  oberon = false;
+// The text that the viewer takes from a file: of an Oberon text file or
+// document what tarnel's reader gives (lio/lio.h, whose own tests and
+// fuzzer check it): the body and what follows it, collapsed folds
+// expanded; of any other file all of it. The plain text file's tag is
+// checked here too: F0h 01h or 01h F0h, and a little-endian length from 6
+// up to the file's size.
+std::string FileText(std::string_view bytes, bool& oberon) {
+  LIO::TextInMemory t = LIO::ReadText(bytes);
+  oberon = t.oberon;
   if (bytes.size() >= 6) {
     auto at = [bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     bool tagged = (at(0) == 0xF0 && at(1) == 0x01) || (at(0) == 0x01 && at(1) == 0xF0);
     std::uint32_t length = 0;
     for (std::size_t i = 5; i >= 2; --i) length = length << 8 | at(i);
-    if (tagged && length >= 6 && length <= bytes.size()) {
-      bytes.remove_prefix(length);
-      oberon = true;
-    }
+    if (tagged && length >= 6 && length <= bytes.size())
+      Check(oberon && (t.rebuilt || t.from == length), "an Oberon text file");
   }
-  return bytes;
+  if (t.rebuilt) return {t.text.begin(), t.text.end()};
+  return std::string(bytes.substr(oberon ? t.from : 0));
 }
 
 // The lines of a text of n characters, character i having the code
@@ -396,7 +400,8 @@ void CutLines(Lines& lines, std::size_t n, CodeAt code, HeldAt held, PcAt pc) {
 // The characters of a file's text, read as its kind says, cut into lines.
 Lines::Lines(std::string_view bytes) {
   bool oberon = false;
-  std::string_view text = FileText(bytes, oberon);
+  const std::string whole = FileText(bytes, oberon);
+  std::string_view text = whole;
   if (auto u = oberon ? std::nullopt : Utf8Text(text)) {
     utf8 = true;
     std::string_view t = text;

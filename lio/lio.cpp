@@ -531,6 +531,53 @@ void PassOver(File f, std::uint64_t n) {
   f->bufPos = static_cast<std::int16_t>(f->bufPos + static_cast<int>(n));
 }
 
+// The tag of the text that an Oberon text file or document holds, found in
+// the file's first block (of kBufferSize bytes, or the whole of a shorter
+// file) and its size: tag := where it stands, bodyAt := where the body
+// begins. False for any other file.
+bool FindTag(Bytes block, std::uint64_t size, std::size_t& tag, std::uint64_t& bodyAt) {
+  tag = 0;
+  if (!TagAt(block, 0, size) && !DocumentTag(block, size, tag)) return false;
+  bodyAt = tag + Le32(&block[tag + 2]);
+  return true;
+}
+
+// The text whose tag is at tag in d (the file's bytes up to the body's
+// start at least) rebuilt, when it holds a collapsed fold and its header
+// parses: the body with each label replaced by the hidden text, then what
+// follows the body, from the bytes of d behind bodyAt and then, with a
+// handle, from the file. allocate(n) gives the room for the n bytes that
+// out then holds. False, with nothing allocated, for a text to be read from
+// its body's start as it stands.
+template <typename Allocate>
+bool Expand(Bytes d, std::size_t tag, std::uint64_t bodyAt, std::uint64_t size,
+            int handle, Allocate allocate, Rebuilt& out) {
+  Frame top;
+  bool collapsed = false;
+  Rebuilt measured;
+  if (!FrameAt(d, tag + 2, top) || !Walk(d, top, size, 0, nullptr, measured, collapsed) ||
+      !collapsed) {
+    return false;
+  }
+  // The rebuilt body, and what the file holds after it that is at hand.
+  std::uint64_t bodyEnd = top.body + top.total;
+  std::size_t rest =
+      d.size() > bodyEnd ? d.size() - static_cast<std::size_t>(bodyEnd) : 0;
+  out.room = measured.size + rest;
+  out.at = allocate(static_cast<std::size_t>(out.room));
+  BodySource source{d.data() + bodyAt, d.size() - static_cast<std::size_t>(bodyAt),
+                    handle};
+  // When the file ends, or a read fails, within the body, the text ends
+  // there, and the next refill asks the file again.
+  if (Walk(d, top, size, 0, &source, out, collapsed)) {
+    auto n = static_cast<std::size_t>(
+        std::min<std::uint64_t>(source.left, out.room - out.size));
+    std::memcpy(out.at + out.size, source.at, n);
+    out.size += n;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool SkipTextHeader(File f) {
@@ -543,8 +590,8 @@ bool SkipTextHeader(File f) {
   const auto first = static_cast<std::size_t>(f->bufLen);
   Bytes block(reinterpret_cast<const unsigned char*>(f->buffer), first);
   std::size_t tag = 0;
-  if (!TagAt(block, 0, size) && !DocumentTag(block, size, tag)) return false;
-  const std::uint64_t bodyAt = tag + Le32(&block[tag + 2]);
+  std::uint64_t bodyAt = 0;
+  if (!FindTag(block, size, tag, bodyAt)) return false;
   if (bodyAt > kMaxHeader) {
     PassOver(f, bodyAt);
     return true;
@@ -564,31 +611,13 @@ bool SkipTextHeader(File f) {
     if (got < 0 || static_cast<std::size_t>(got) != want) return true;
     d = Bytes(header.data(), header.size());
   }
-  Frame top;
-  bool collapsed = false;
-  Rebuilt measured;
-  if (!FrameAt(d, tag + 2, top) || !Walk(d, top, size, 0, nullptr, measured, collapsed) ||
-      !collapsed) {
+  Rebuilt out;
+  auto allocate = [](std::size_t n) {
+    return static_cast<char*>(Runtime::Allocate(n, 1));
+  };
+  if (!Expand(d, tag, bodyAt, size, f->handle, allocate, out)) {
     if (bodyAt <= first) f->bufPos = static_cast<std::int16_t>(bodyAt);
     return true;
-  }
-
-  // The rebuilt body, and what the file holds after it that is at hand.
-  std::uint64_t bodyEnd = top.body + top.total;
-  std::size_t rest =
-      d.size() > bodyEnd ? d.size() - static_cast<std::size_t>(bodyEnd) : 0;
-  Rebuilt out;
-  out.room = measured.size + rest;
-  out.at = static_cast<char*>(Runtime::Allocate(static_cast<std::size_t>(out.room), 1));
-  BodySource source{d.data() + bodyAt, d.size() - static_cast<std::size_t>(bodyAt),
-                    f->handle};
-  // When the file ends, or a read fails, within the body, the text ends
-  // there, and the next refill asks the file again.
-  if (Walk(d, top, size, 0, &source, out, collapsed)) {
-    auto n = static_cast<std::size_t>(
-        std::min<std::uint64_t>(source.left, out.room - out.size));
-    std::memcpy(out.at + out.size, source.at, n);
-    out.size += n;
   }
   f->text = out.at;
   f->textLen = static_cast<std::size_t>(out.size);
@@ -596,6 +625,31 @@ bool SkipTextHeader(File f) {
   f->bufPos = 0;
   f->bufLen = 0;
   return true;
+}
+
+TextInMemory ReadText(std::span<const char> file) {
+  TextInMemory t;
+  Bytes all(reinterpret_cast<const unsigned char*>(file.data()), file.size());
+  std::size_t tag = 0;
+  std::uint64_t bodyAt = 0;
+  // The tag is looked for where SkipTextHeader looks: in the first block.
+  if (!FindTag(all.first(std::min<std::size_t>(all.size(), kBufferSize)), all.size(), tag,
+               bodyAt)) {
+    return t;
+  }
+  t.oberon = true;
+  t.from = static_cast<std::size_t>(bodyAt);
+  if (bodyAt > kMaxHeader) return t;
+  Rebuilt out;
+  auto allocate = [&t](std::size_t n) {
+    t.text.resize(n);
+    return t.text.data();
+  };
+  if (Expand(all, tag, bodyAt, all.size(), 0, allocate, out)) {
+    t.rebuilt = true;
+    t.text.resize(static_cast<std::size_t>(out.size));
+  }
+  return t;
 }
 
 void WriteString(File f, std::string_view s) {

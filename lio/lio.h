@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace LIO {
 
@@ -103,6 +104,17 @@ std::size_t ReadBytes(File f, std::span<char> s);
 // introduced, folds nested deeper than 64, a header longer than 64 MiB),
 // reading goes on from the body's start to the end of the file.
 bool SkipTextHeader(File f);
+
+// The text of an Oberon text file or document whose bytes are all at hand
+// (file), as reading the file gives it after SkipTextHeader: the same
+// reader, for a file read whole.
+struct TextInMemory {
+  bool oberon = false;   // the bytes are an Oberon text file or document
+  std::size_t from = 0;  // where its text begins in the bytes, when
+  bool rebuilt = false;  // it is not rebuilt: then the text is text
+  std::vector<char> text;
+};
+TextInMemory ReadText(std::span<const char> file);
 
 // Writes the characters of s before its first NUL.
 void WriteString(File f, std::string_view s);

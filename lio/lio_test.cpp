@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "tests/support/oberon_text.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -375,65 +376,9 @@ TEST(LIO, AFailedOpenGivesARecordWithHandleZero) {
 
 namespace {
 
-std::string Le32(std::uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i)
-    s[static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
-  return s;
-}
-
-// An Oberon text built run by run: fonts and element kinds are introduced
-// at their first use, as the Oberon systems store them.
-struct OText {
-  std::string runs, body;
-  std::vector<std::string> fonts, kinds;
-
-  std::string Font(const std::string& font) {
-    for (std::size_t i = 0; i < fonts.size(); ++i) {
-      if (fonts[i] == font) return std::string(1, static_cast<char>(i + 1));
-    }
-    fonts.push_back(font);
-    return static_cast<char>(fonts.size()) + font + '\0';
-  }
-  OText& Piece(std::string_view text, const std::string& font = "Syntax10.Scn.Fnt") {
-    runs += Font(font) + "\x0f" + '\0' + Le32(static_cast<std::uint32_t>(text.size()));
-    body += text;
-    return *this;
-  }
-  OText& Element(const std::string& module, const std::string& procedure,
-                 const std::string& data) {
-    runs += Font("Syntax10.Scn.Fnt") + "\x0f" + '\0' +
-            Le32(static_cast<std::uint32_t>(-static_cast<std::int32_t>(data.size()))) +
-            Le32(3000) + Le32(2000);
-    std::string kind = module + '\0' + procedure + '\0';
-    std::size_t i = 0;
-    while (i < kinds.size() && kinds[i] != kind) ++i;
-    runs += static_cast<char>(i + 1);
-    if (i == kinds.size()) {
-      kinds.push_back(kind);
-      runs += kind;
-    }
-    runs += data;
-    body += '\x1c';
-    return *this;
-  }
-  OText& Fold(std::string data) { return Element("FoldElems", "New", data); }
-  // A collapsed fold: its content hidden in the left end, a label in the body.
-  OText& Collapsed(const OText& hidden, std::string_view label) {
-    return Fold('\0' + hidden.Text()).Piece(label).Fold("\x01");
-  }
-  // An expanded fold: its content in the body, the label in the left end.
-  OText& Expanded(std::string_view content, std::string_view label) {
-    return Fold('\x03' + OText().Piece(label).Text()).Piece(content).Fold("\x02");
-  }
-  // The text without its tag: the length field, the runs, the body's length
-  // and the body, which starts length - 2 bytes after the length field.
-  std::string Text() const {
-    return Le32(static_cast<std::uint32_t>(runs.size() + 11)) + runs + '\0' +
-           Le32(static_cast<std::uint32_t>(body.size())) + body;
-  }
-  std::string File() const { return "\xF0\x01" + Text(); }
-};
+using oberontest::Document;
+using oberontest::Le32;
+using oberontest::OText;
 
 // The text that reading the file hands out, lines ended by CR; skip: pass
 // over an Oberon text's header first, and report what SkipTextHeader said.
@@ -456,6 +401,27 @@ std::string ReadAll(const std::string& path, bool skip, bool* skipped = nullptr)
   return all;
 }
 
+// The bytes that reading the file hands out after SkipTextHeader, and
+// those that the reader of a file held whole gives for its bytes: the two
+// must be the same.
+std::string Streamed(const std::string& path) {
+  LIO::File f = nullptr;
+  std::int16_t res = 1;
+  LIO::Open(path.c_str(), f, res);
+  EXPECT_EQ(res, 0);
+  LIO::SkipTextHeader(f);
+  std::string all;
+  std::array<char, 1000> s{};
+  for (std::size_t n = 0; (n = LIO::ReadBytes(f, s)) > 0;) all.append(s.data(), n);
+  LIO::Close(f);
+  return all;
+}
+std::string InMemory(const std::string& bytes) {
+  LIO::TextInMemory t = LIO::ReadText(bytes);
+  if (t.rebuilt) return {t.text.begin(), t.text.end()};
+  return bytes.substr(t.oberon ? t.from : 0);
+}
+
 // Read as the module: the plain text the file stands for.
 std::string AsPlain(const TempDir& dir, const std::string& bytes) {
   return ReadAll(dir.Write("plain", bytes), false);
@@ -469,13 +435,6 @@ OText Nest(int depth) {
 }
 std::string NestRead(int depth) {
   return depth == 0 ? "x;\r" : "d;\r\x1c" + NestRead(depth - 1) + "\x1c";
-}
-
-// A document as the Oberon systems store one: its generator, a frame, stray
-// bytes, and the text with its own tag.
-std::string Document(const std::string& text) {
-  return std::string("\xF7\x07TextDocs.NewDoc\0", 18) + Le32(0x00100020) +
-         Le32(0x02000300) + std::string("\x00\x07\x00", 3) + text;
 }
 
 TEST(LIO, CollapsedFoldsReadWithTheirHiddenText) {
@@ -569,9 +528,11 @@ TEST(LIO, CollapsedFoldsReadWithTheirHiddenText) {
   };
   for (const auto& c : cases) {
     bool skipped = false;
-    EXPECT_EQ(ReadAll(dir.Write("f", c.file), true, &skipped), AsPlain(dir, c.read))
-        << c.name;
+    std::string path = dir.Write("f", c.file);
+    EXPECT_EQ(ReadAll(path, true, &skipped), AsPlain(dir, c.read)) << c.name;
     EXPECT_TRUE(skipped) << c.name;
+    EXPECT_TRUE(LIO::ReadText(c.file).rebuilt) << c.name;
+    EXPECT_EQ(InMemory(c.file), Streamed(path)) << c.name;
   }
 }
 
@@ -641,16 +602,20 @@ TEST(LIO, TextsWithoutCollapsedFoldsReadTheirBodyAsItStands) {
   };
   for (const auto& c : cases) {
     bool skipped = false;
-    EXPECT_EQ(ReadAll(dir.Write("f", c.file), true, &skipped), AsPlain(dir, c.body))
-        << c.name;
+    std::string path = dir.Write("f", c.file);
+    EXPECT_EQ(ReadAll(path, true, &skipped), AsPlain(dir, c.body)) << c.name;
     EXPECT_TRUE(skipped) << c.name;
+    LIO::TextInMemory t = LIO::ReadText(c.file);
+    EXPECT_TRUE(t.oberon && !t.rebuilt) << c.name;
+    EXPECT_EQ(InMemory(c.file), Streamed(path)) << c.name;
   }
   // A document without a text within reach is no text: it is read from its
   // start.
+  const std::string far = Document(std::string(600, ' ') + damaged.File());
+  EXPECT_FALSE(LIO::ReadText(far).oberon);
   LIO::File f = nullptr;
   std::int16_t res = 1;
-  LIO::Open(dir.Write("f", Document(std::string(600, ' ') + damaged.File())).c_str(), f,
-            res);
+  LIO::Open(dir.Write("f", far).c_str(), f, res);
   EXPECT_FALSE(LIO::SkipTextHeader(f));
   std::array<char, 256> s{};
   LIO::ReadLine(f, s);
@@ -686,6 +651,9 @@ TEST(LIO, AnOberonTextHeaderIsPassedOver) {
     LIO::ReadLine(f, s);
     EXPECT_EQ(std::string(s.data()), c.firstLine) << testing::PrintToString(c.bytes);
     LIO::Close(f);
+    EXPECT_EQ(LIO::ReadText(c.bytes).oberon, c.skipped)
+        << testing::PrintToString(c.bytes);
+    EXPECT_EQ(InMemory(c.bytes), Streamed(path)) << testing::PrintToString(c.bytes);
   }
   // Only a file just opened: one that has been read from stays where it is.
   std::string path = dir.Write("f", "\xF0\x01" + Le32(7) + "zH\r");

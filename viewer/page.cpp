@@ -9,6 +9,7 @@
 #include "console/disk.h"
 #include "console/screen.h"
 #include "console/term.h"
+#include "lio/lio.h"
 #include "runtime/runtime.h"
 #include "viewer/chars.h"
 #include "viewer/files.h"
@@ -82,26 +83,6 @@ void ReadWhole(std::int16_t handle, TextMemory& m, Pos& n) {
     GrowBlock(m.chars, m.charsSize, used + 1);
     m.charsSize = used + 1;
   }
-}
-
-// The tag and the header's length in front of an Oberon text file.
-constexpr Pos kTagSize = 6;
-
-// The length of the header when the n bytes of b are an Oberon text file,
-// otherwise 0. Such a file begins with F0h 01h (or 01h F0h) and a 32-bit
-// little-endian length, counted from the start of the file; a length
-// shorter than the tag or longer than the file makes it plain text.
-Pos HeaderLength(const char* b, Pos n) {
-  if (n < kTagSize) return 0;
-  auto byte = [b](std::size_t i) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[i]));
-  };
-  bool tagged =
-      (byte(0) == 0xF0 && byte(1) == 0x01) || (byte(0) == 0x01 && byte(1) == 0xF0);
-  if (!tagged) return 0;
-  Pos length = byte(2) | byte(3) << 8 | byte(4) << 16 | byte(5) << 24;
-  if (length < kTagSize || length > n) return 0;
-  return length;
 }
 
 // ---- Lines ----
@@ -340,8 +321,20 @@ bool LoadFile(const char* name, Text& text) {
       text = t;
       result = true;
     } else {
-      Pos header = HeaderLength(m.chars, n);
-      Text t = BuildLines(m, m.chars + header, n - header, header != 0);
+      // Of an Oberon text the text as tarnel reads it: its body, the hidden
+      // text of a collapsed fold in place of the fold's label.
+      LIO::TextInMemory oberon = LIO::ReadText({m.chars, static_cast<std::size_t>(n)});
+      Pos from = static_cast<Pos>(oberon.from);
+      if (oberon.rebuilt) {
+        n = static_cast<Pos>(oberon.text.size());
+        if (n + 1 > m.charsSize) {
+          GrowBlock(m.chars, m.charsSize, n + 1);
+          m.charsSize = n + 1;
+        }
+        std::memcpy(m.chars, oberon.text.data(), oberon.text.size());
+        from = 0;
+      }
+      Text t = BuildLines(m, m.chars + from, n - from, oberon.oberon);
       if (t.count == 0) {
         ShowMessage("File is empty");
       } else {

@@ -1,10 +1,11 @@
 // The text of the file being viewed and its page on the screen.
 //
-// LoadFile reads a file whole (of an Oberon text file, the text behind its
-// header) into memory of its own, outside the run-time heap, and cuts it
-// into lines; ShowPage draws rows 0-23 of a view (files.h) from its top
-// line and offset; PageDown and PageUp move its top by pages. ShowMessage
-// and Ask overlay the top rows until the page is drawn again.
+// LoadFile reads a file whole into memory of its own, outside the run-time
+// heap, and cuts it into lines: of an Oberon text file or document the
+// text as tarnel reads it (lio/lio.h), its body with the hidden text of
+// each collapsed fold in place of the fold's label; ShowPage draws rows 0-23 of a view
+// (files.h) from its top line and offset; PageDown and PageUp move its top by pages.
+// ShowMessage and Ask overlay the top rows until the page is drawn again.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +60,7 @@ inline Pos LineStart(const Text& t, Pos i) {
 }
 
 // Reads the whole file, to its end (a pipe or a device too), into a new
-// text t; of an Oberon text file the header is passed over. TRUE when the
+// text t; of an Oberon text file or document, its text (LIO::ReadText). TRUE when the
 // file opened and gave at least one character of text; otherwise the user
 // has been told why and the text holds one empty line. A read that fails
 // gives a text without lines and a negative len (still TRUE). Draws no

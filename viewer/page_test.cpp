@@ -320,6 +320,59 @@ TEST_F(Page, AnOberonTextFileShowsItsTextFromTheHeadersEnd) {
   }
 }
 
+// An Oberon document shows the text it holds, and a collapsed fold its
+// hidden text instead of its label, as tarnel reads them: each element,
+// the folds' ends among them, a blank.
+TEST_F(Page, DocumentsAndCollapsedFoldsShowTheModulesText) {
+  using oberontest::Document;
+  using oberontest::OText;
+  const OText plain = OText().Piece("MODULE D;\r").Piece("END D.\r", "Syntax10b.Scn.Fnt");
+  const OText folded =
+      OText()
+          .Piece("MODULE M;\r")
+          .Collapsed(OText().Piece("CONST a* = 1; (* \x80 *)\r"), "Documentation")
+          .Piece("\rEND M.\r");
+  const V foldedLines = {"MODULE M;", " CONST a* = 1; (* " + Pc(U"Ä") + " *)", " ",
+                         "END M."};
+  const OText nested =
+      OText()
+          .Piece("MODULE N;\r")
+          .Collapsed(OText()
+                         .Piece("TYPE T* = INTEGER;\r")
+                         .Collapsed(OText().Piece("VAR v*: T;\r"), "Variables"),
+                     "Types")
+          .Piece("\rEND N.\r");
+  struct Case {
+    const char* name;
+    std::string file;
+    V lines;
+  } cases[] = {
+      {"a document", Document(plain.File()), {"MODULE D;", "END D."}},
+      {"a document, tag 01 F0",
+       Document(std::string("\x01\xF0", 2) + plain.Text()),
+       {"MODULE D;", "END D."}},
+      {"a collapsed fold", folded.File(), foldedLines},
+      {"a collapsed fold in a document", Document(folded.File()), foldedLines},
+      {"folds within folds",
+       nested.File(),
+       {"MODULE N;", " TYPE T* = INTEGER;", " VAR v*: T;", "  ", "END N."}},
+      {"what follows the body", folded.File() + "after",
+       [&] {
+         V l = foldedLines;
+         l.emplace_back("after");
+         return l;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.file);
+    EXPECT_EQ(Lines(), c.lines);
+    ExpectWellFormed();
+    Leaflo::ShowPage(Shown());
+    EXPECT_EQ(Row(0), c.lines[0]);
+  }
+}
+
 // Each of the 23 letters, and the bytes around them, which stay PC
 // characters; an Oberon text is never taken as UTF-8.
 TEST_F(Page, AnOberonTextShowsTheOberonLetters) {

@@ -1,10 +1,12 @@
 // Oberon text files for the tests: a header (the tag, its own length, a
 // font table and formatting runs) in front of a text whose lines end in a
-// carriage return alone.
+// carriage return alone; texts built run by run, with elements and folds;
+// documents that hold such a text.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace oberontest {
@@ -41,6 +43,66 @@ inline std::string CrLines(const std::vector<std::string>& lines) {
   std::string s;
   for (const std::string& l : lines) s += l + "\r";
   return s;
+}
+
+// An Oberon text built run by run: fonts and element kinds are introduced
+// at their first use, as the Oberon systems store them.
+struct OText {
+  std::string runs, body;
+  std::vector<std::string> fonts, kinds;
+
+  std::string Font(const std::string& font) {
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+      if (fonts[i] == font) return std::string(1, static_cast<char>(i + 1));
+    }
+    fonts.push_back(font);
+    return static_cast<char>(fonts.size()) + font + '\0';
+  }
+  OText& Piece(std::string_view text, const std::string& font = "Syntax10.Scn.Fnt") {
+    runs += Font(font) + "\x0f" + '\0' + Le32(static_cast<std::uint32_t>(text.size()));
+    body += text;
+    return *this;
+  }
+  OText& Element(const std::string& module, const std::string& procedure,
+                 const std::string& data) {
+    runs += Font("Syntax10.Scn.Fnt") + "\x0f" + '\0' +
+            Le32(static_cast<std::uint32_t>(-static_cast<std::int32_t>(data.size()))) +
+            Le32(3000) + Le32(2000);
+    std::string kind = module + '\0' + procedure + '\0';
+    std::size_t i = 0;
+    while (i < kinds.size() && kinds[i] != kind) ++i;
+    runs += static_cast<char>(i + 1);
+    if (i == kinds.size()) {
+      kinds.push_back(kind);
+      runs += kind;
+    }
+    runs += data;
+    body += '\x1c';
+    return *this;
+  }
+  OText& Fold(std::string data) { return Element("FoldElems", "New", data); }
+  // A collapsed fold: its content hidden in the left end, a label in the body.
+  OText& Collapsed(const OText& hidden, std::string_view label) {
+    return Fold('\0' + hidden.Text()).Piece(label).Fold("\x01");
+  }
+  // An expanded fold: its content in the body, the label in the left end.
+  OText& Expanded(std::string_view content, std::string_view label) {
+    return Fold('\x03' + OText().Piece(label).Text()).Piece(content).Fold("\x02");
+  }
+  // The text without its tag: the length field, the runs, the body's length
+  // and the body, which starts length - 2 bytes after the length field.
+  std::string Text() const {
+    return Le32(static_cast<std::uint32_t>(runs.size() + 11)) + runs + '\0' +
+           Le32(static_cast<std::uint32_t>(body.size())) + body;
+  }
+  std::string File() const { return "\xF0\x01" + Text(); }
+};
+
+// A document as the Oberon systems store one: its generator, a frame, stray
+// bytes, and the text with its own tag.
+inline std::string Document(const std::string& text) {
+  return std::string("\xF7\x07TextDocs.NewDoc\0", 18) + Le32(0x00100020) +
+         Le32(0x02000300) + std::string("\x00\x07\x00", 3) + text;
 }
 
 }  // namespace oberontest
