@@ -286,23 +286,15 @@ Options ReadOptions() {
   return o;
 }
 
-// The lines after --version's first.
-constexpr std::string_view kLicence =
-    "Copyright (c) 2026 the tarnel and leaflo authors.\n"
-    "License MIT <https://opensource.org/licenses/MIT>.\n";
-
 // --help and --version: answered on the standard output; the run ends there.
 bool Answered(const Options& o) {
-  std::string text;
   if (o.help) {
-    text = kHelp;
+    Parms::AnswerHelp(kHelp);
   } else if (o.version) {
-    text = "tarnel " TARNEL_VERSION "\n" + std::string(kLicence);
+    Parms::AnswerVersion("tarnel", TARNEL_VERSION);
   } else {
     return false;
   }
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "parms/parms.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -77,6 +78,28 @@ void Get(std::int16_t i, std::span<char> s) {
   std::size_t len = strnlen(e->text, s.size() - 1);
   std::memcpy(s.data(), e->text, len);
   s[len] = '\0';
+}
+
+namespace {
+
+void Answer(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void AnswerHelp(std::string_view help) {
+  Answer(help);
+}
+
+void AnswerVersion(std::string_view program, std::string_view version) {
+  std::string text{program};
+  text += ' ';
+  text += version;
+  text += '\n';
+  text += kLicence;
+  Answer(text);
 }
 
 }  // namespace Parms

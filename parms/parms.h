@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace Parms {
 
@@ -34,5 +35,15 @@ void Count(std::int16_t& n);
 // s := parameter i, or the empty text when there is none; never written
 // beyond s (a longer parameter is cut to fit s, with its NUL).
 void Get(std::int16_t i, std::span<char> s);
+
+// The answers to --help and --version, on the standard output (flushed)
+// before anything else is done: the help text as it is; the program's name
+// and version on one line, then its copyright and licence (kLicence).
+void AnswerHelp(std::string_view help);
+void AnswerVersion(std::string_view program, std::string_view version);
+
+inline constexpr std::string_view kLicence =
+    "Copyright (c) 2026 the tarnel and leaflo authors.\n"
+    "License MIT <https://opensource.org/licenses/MIT>.\n";
 
 }  // namespace Parms

@@ -56,6 +56,19 @@ TEST(Parms, GetOutsideTheCountGivesTheEmptyText) {
   EXPECT_STREQ(small.data(), "tw");
 }
 
+// Both programs answer --help and --version this way: the help as it is,
+// the version with the copyright and licence under it.
+TEST(Parms, HelpAndVersionAnswerOnTheStandardOutput) {
+  testing::internal::CaptureStdout();
+  Parms::AnswerHelp("Usage: prog FILE\n");
+  Parms::AnswerVersion("prog", "9.8");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Usage: prog FILE\n"
+            "prog 9.8\n"
+            "Copyright (c) 2026 the tarnel and leaflo authors.\n"
+            "License MIT <https://opensource.org/licenses/MIT>.\n");
+}
+
 TEST(Parms, LinuxArgumentsMapOneToOne) {
   // parms_probe prints each parameter between brackets.
   auto r = testsupport::RunProgram({PARMS_PROBE, "a b", "", "-x", "c"});
