@@ -10,7 +10,8 @@ add_module(cp437 SOURCES cp437.cpp)
 add_module(keys SOURCES keys.cpp DEPS cp437)
 target_compile_definitions(keys PRIVATE NCURSES_WIDECHAR=1)
 
-add_module(video SOURCES video.cpp DEPS cp437 runtime ${CURSES_LIBRARIES})
+add_module(video SOURCES video.cpp video_caps.cpp video_paint.cpp video_diff.cpp
+           DEPS cp437 runtime ${CURSES_LIBRARIES})
 target_compile_definitions(video PRIVATE NCURSES_WIDECHAR=1)
 
 add_module(keyboard SOURCES keyboard.cpp DEPS keys video ${CURSES_LIBRARIES})

@@ -1,0 +1,45 @@
+// The presenter's diff: how the terminal is brought from the grid it shows
+// to the grid it is to show with the fewest bytes, by trying the ways it
+// has (painting what changed; moving rows one column sideways with the
+// terminal's delete or insert of a character; scrolling; erasing the band
+// of rows that change first) and keeping the shortest; and ncurses' copy
+// of the screen, which follows. Internal to the presenter
+// (platform/video*.cpp).
+#pragma once
+
+#include <optional>
+
+#include "platform/video_paint.h"
+
+namespace Video::detail {
+
+// A scroll of rows top to bot by n rows, up (towards the top) or down.
+// The rows that come in are blank in the colours of fill (a cell of the
+// grid, or kBlank: the terminal's default colours).
+struct Scroll {
+  int top, bot, n;
+  bool up;
+  int fill = kBlank;
+};
+
+// The blank that most cells of count rows from first of the wanted grid
+// hold, where the terminal erases in its colours and the grid reaches its
+// right margin (an erase or a scroll fills whole rows); kBlank where none
+// does.
+int Fill(int first, int count, int cols);
+
+// Brings the terminal to the wanted grid (its first rows and cols) the
+// shortest way it finds by trying. Returns the scroll it sent.
+std::optional<Scroll> Update(int rows, int cols);
+
+// ncurses keeps a copy of what the screen should show, for the screens it
+// draws by itself (after the program is resumed from a stop, or when it
+// finds its window changed while waiting for a key); the copy follows
+// what this presenter sends. What the copy holds, in the form of a grid.
+extern Grid copied;
+
+// ncurses' copy follows the wanted grid; its window scrolls as the
+// terminal did.
+void CopyToCurses(int rows, int cols, const std::optional<Scroll>& scroll);
+
+}  // namespace Video::detail
