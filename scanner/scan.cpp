@@ -581,10 +581,8 @@ void StartLine(Cursor p) {
 
 // blanks = {" " | tab | ... | line end}.
 // The first character from p on that is no blank, and its kind in k; the
-// line ends passed over are counted. One space, the usual blank between
-// two symbols, is passed without a branch.
+// line ends passed over are counted.
 inline Cursor PastBlanks(Cursor p, unsigned& k) {
-  p += *p == ' ';
   k = kKind[*p];
   while (k >= kBlank) [[unlikely]] {
       if (k == kLineEnd && (*p == '\n' || p[1] != '\n'))
