@@ -120,23 +120,6 @@ void AddEnd(Ends& e, Pos at) {
   e.m->ends[e.count++] = at;
 }
 
-constexpr std::uint64_t kHigh = 0x8080808080808080u;
-constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-
-// The high bit of each byte of w below 20h (a control character).
-std::uint64_t Controls(std::uint64_t w) {
-  return ~(((w & kLow7) + 0x6060606060606060u) | w) & kHigh;
-}
-
-std::uint64_t Word(const char* p) {
-  std::uint64_t w = 0;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-// Eight bytes at a time, where the first byte of a word is its lowest.
-constexpr bool kWords = std::endian::native == std::endian::little;
-
 #if defined(__SSE2__)
 // Sixty-four bytes at a time, byte k of p as bit k: controls := a bit for
 // each byte below 20h, high := a bit for each byte from 80h up.
@@ -164,8 +147,11 @@ bool EndsLine(const char* b, Pos i, Pos n) {
 // Finds the line ends of the len bytes of b (EndsLine), makes each the
 // line's 0X and adds it to e, and makes every other control character,
 // the carriage return before a line feed included, a blank. Bytes from
-// 80h up are left alone. Returns the start of the first word that holds
-// such a byte, or len.
+// 80h up are left alone. Returns where the first byte from 80h up is, or
+// the start of the block of 64 that holds it, or len without one. The
+// bytes go through the SIMD unit 64 at a time (SSE2, on every x86-64); the
+// bytes after the last whole block, and all of them on a processor
+// without it, one at a time.
 Pos CutLines(char* b, Pos len, Ends& e) {
   Pos high = len;
   // The block being filled is kept here: a store into the text could be a
@@ -196,14 +182,6 @@ Pos CutLines(char* b, Pos len, Ends& e) {
     for (; m != 0; m &= m - 1) control(i + std::countr_zero(m));
   }
 #endif
-  if constexpr (kWords) {
-    for (; i + 8 <= len; i += 8) {
-      std::uint64_t w = Word(b + i);
-      if (high == len && (w & kHigh) != 0) high = i;
-      for (std::uint64_t m = Controls(w); m != 0; m &= m - 1)
-        control(i + std::countr_zero(m) / 8);
-    }
-  }
   for (; i < len; ++i) {
     auto c = static_cast<unsigned char>(b[i]);
     if (high == len && c >= 0x80) high = i;
