@@ -608,12 +608,12 @@ inline void EndAt(Cursor p) {
 // write the scanner's state themselves, Through it, which a Passed writes
 // first, as the symbols before left it. Each rule reads its symbol once,
 // for both.
-void DecimalValue(std::uint32_t u);
+void DecimalValue(std::uint32_t u);  // the attributes of a decimal integer
 
 struct Made {
   [[nodiscard]] static Cursor From() { return cur; }
   [[nodiscard]] static Symbol Last() { return sym; }
-  // The symbol s, ending before end; whether it ends a statement.
+  // The symbol s, ending before end.
   static void Is(Symbol s, Cursor end) {
     sym = s;
     EndAt(end);
@@ -632,6 +632,8 @@ struct Made {
     DecimalValue(u);
     EndAt(end);
   }
+  // The symbol that rule reads into the scanner's state; whether it ends a
+  // statement.
   template <typename Rule>
   static bool Through(Rule rule) {
     rule();
