@@ -188,16 +188,13 @@ bool Answered() {
   std::array<char, 16> argument{};
   Parms::Get(1, argument);
   std::string_view arg(argument.data());
-  std::string answer;
   if (arg == "--help") {
-    answer = kHelp;
+    Parms::AnswerHelp(kHelp);
   } else if (arg == "--version") {
-    answer = "leaflo " LEAFLO_VERSION "\n";
+    Parms::AnswerVersion("leaflo", LEAFLO_VERSION);
   } else {
     return false;
   }
-  std::fwrite(answer.data(), 1, answer.size(), stdout);
-  std::fflush(stdout);
   return true;
 }
 

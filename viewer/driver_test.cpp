@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -213,6 +214,44 @@ TEST_F(Driver, EveryKeyOnAFileWithoutLinesKeepsABlankPage) {
   EXPECT_EQ(Shown().top, 0);
   EXPECT_EQ(Shown().text.count, 0);
   EXPECT_EQ(PageRows(), V(24, ""));
+}
+
+}  // namespace
+
+namespace {
+
+// --help or --version as the only parameter is answered on the standard
+// output, the version with the copyright and licence as tarnel's is; any
+// other parameters are left to the viewer.
+TEST(DriverOptions, HelpAndVersionAreAnsweredAsTheOnlyParameter) {
+  struct Case {
+    std::vector<const char*> args;
+    bool answered;
+    std::string begins, ends;
+  } cases[] = {
+      {{"--help"}, true, "Usage: leaflo FILE\n", "See leaflo(1).\n"},
+      {{"--version"}, true, "leaflo ", std::string(Parms::kLicence)},
+      {{"--help", "x"}, false, "", ""},
+      {{"notes.txt"}, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    Parms::Set(c.args);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Leaflo::Answered(), c.answered);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(out.starts_with(c.begins)) << out;
+    EXPECT_TRUE(out.ends_with(c.ends)) << out;
+    if (!c.answered) {
+      EXPECT_EQ(out, "");
+    }
+  }
+  const char* version[] = {"--version"};
+  Parms::Set(version);
+  testing::internal::CaptureStdout();
+  Leaflo::Answered();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << out;
 }
 
 }  // namespace
