@@ -5,7 +5,7 @@
 // which set the state, and its timed keys, timing the command loop that
 // obeys them with the process CPU clock. This is the viewer's share of a
 // key: key decoding from the script, moving the view, drawing the page into
-// the grid. The presenter's share (ncurses' diff and output) is not here;
+// the grid. The presenter's share (its diff and output) is not here;
 // bench/run measures the whole path on leaflo in a terminal.
 //
 // Prints one line per case: name, median and minimum in nanoseconds, over

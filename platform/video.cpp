@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,7 +19,6 @@
 #include <string>
 #include <utility>
 
-#include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 
 #include "platform/video_caps.h"
@@ -27,61 +27,84 @@
 #include "runtime/runtime.h"
 
 // The presenter's session: taking the terminal and giving it back, on
-// every path, the signals' too. Its other parts: what the terminal can do
-// and how the PC's cells show on it (video_caps), the grids, motions and
-// painting (video_paint), and the diff that brings the terminal from one
-// grid to the next (video_diff).
+// every path, the signals' too. The terminal description comes from
+// terminfo; nothing else writes to the terminal. Its other parts: what the
+// terminal can do and how the PC's cells show on it (video_caps), the
+// grids, motions and painting (video_paint), and the diff that brings the
+// terminal from one grid to the next (video_diff).
 namespace Video {
 
 using namespace detail;
 
 namespace {
 
-SCREEN* screen = nullptr;
 bool opened = false;
 
 // Where the keys come from: standard input, or the controlling terminal,
 // opened for them when standard input is not a terminal (keyFile is then
 // ours to close).
 int keyInput = -1;
-std::FILE* keyFile = nullptr;
+int keyFile = -1;
 
 bool clearFirst = false;  // the terminal's content is not known
 
-// The terminal as it was found, for Close and for the signal path.
+// Whether the terminal shows its cursor: -1 not known, 0 hidden, 1 shown.
+int cursorState = -1;
+
+// The terminal as it was found, for Close and for the signal path, and in
+// the program's modes.
 struct SavedModes {
   termios modes{};
   bool valid = false;
 };
-SavedModes savedIn, savedOut;
+SavedModes savedIn, savedOut, programIn, programOut;
 
-// Bytes that leave the program's screen mode, for the signal path, which
-// cannot call ncurses: attributes and colours off, the screen cleared and
-// the cursor home where there is no alternate screen, cursor shown, keypad
-// back to normal, alternate screen left.
-std::array<char, 256> resetBytes{};
-std::size_t resetLength = 0;
+// Bytes for the signal path and for Close, made when the terminal is taken:
+// those that leave the program's screen mode (attributes and colours off,
+// the screen cleared and the cursor home where there is no alternate
+// screen, cursor shown, keypad back to normal, alternate screen left), and
+// those that take it again after a stop (the alternate screen, the
+// keypad's application mode).
+struct Bytes {
+  std::array<char, 256> data{};
+  std::size_t length = 0;
+};
+Bytes resetBytes, enterBytes;
 
 constexpr std::array<int, 5> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGBUS};
 std::array<struct sigaction, kSignals.size()> previousActions{};
 std::array<bool, kSignals.size()> installed{};
+struct sigaction previousStop {};
+bool stopInstalled = false;
+
+// Set when the run went on after a stop: the terminal's content is lost.
+volatile std::sig_atomic_t resumed = 0;
+
+void SetModes(const SavedModes& in, const SavedModes& out) {
+  if (out.valid) tcsetattr(STDOUT_FILENO, TCSANOW, &out.modes);
+  if (in.valid) tcsetattr(keyInput, TCSANOW, &in.modes);
+}
 
 void RestoreModes() {
-  if (savedOut.valid) tcsetattr(STDOUT_FILENO, TCSANOW, &savedOut.modes);
-  if (savedIn.valid) tcsetattr(keyInput, TCSANOW, &savedIn.modes);
+  SetModes(savedIn, savedOut);
+}
+
+// Only write: async-signal-safe.
+void WriteBytes(const Bytes& b) {
+  std::size_t done = 0;
+  while (done < b.length) {
+    ssize_t n = ::write(STDOUT_FILENO, b.data.data() + done, b.length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 // Runs in a signal handler: only write, tcflush and tcsetattr, all
 // async-signal-safe. The keys not yet read go nowhere.
 void RestoreFromSignal() {
   if (keyInput >= 0) tcflush(keyInput, TCIFLUSH);
-  std::size_t done = 0;
-  while (done < resetLength) {
-    ssize_t n = ::write(STDOUT_FILENO, resetBytes.data() + done, resetLength - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  WriteBytes(resetBytes);
   RestoreModes();
 }
 
@@ -92,6 +115,38 @@ void OnSignal(int sig) {
   std::signal(sig, SIG_DFL);
   std::raise(sig);
   errno = savedErrno;
+}
+
+void InstallStop();
+
+// A stop (Ctrl+Z) gives the terminal back as the end of the run does, and
+// the process stops as it would have without us; when it goes on, the
+// terminal is taken again and the next wait for a key brings the page
+// back (Resized).
+void OnStop(int /*sig*/) {
+  int savedErrno = errno;
+  WriteBytes(resetBytes);
+  RestoreModes();
+  std::signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  std::raise(SIGTSTP);
+  // Continued.
+  InstallStop();
+  SetModes(programIn, programOut);
+  WriteBytes(enterBytes);
+  resumed = 1;
+  errno = savedErrno;
+}
+
+void InstallStop() {
+  struct sigaction act {};
+  act.sa_handler = OnStop;
+  sigemptyset(&act.sa_mask);
+  for (int s : kSignals) sigaddset(&act.sa_mask, s);
+  sigaction(SIGTSTP, &act, nullptr);
 }
 
 void InstallHandlers() {
@@ -105,6 +160,12 @@ void InstallHandlers() {
     for (int s : kSignals) sigaddset(&act.sa_mask, s);
     if (sigaction(kSignals[i], &act, &previousActions[i]) == 0) installed[i] = true;
   }
+  // A stop only where the shell has job control (not ignored).
+  if (sigaction(SIGTSTP, nullptr, &previousStop) == 0 &&
+      previousStop.sa_handler != SIG_IGN) {
+    InstallStop();
+    stopInstalled = true;
+  }
 }
 
 void RemoveHandlers() {
@@ -112,15 +173,33 @@ void RemoveHandlers() {
     if (installed[i]) sigaction(kSignals[i], &previousActions[i], nullptr);
     installed[i] = false;
   }
+  if (stopInstalled) sigaction(SIGTSTP, &previousStop, nullptr);
+  stopInstalled = false;
 }
 
-void AddReset(const char* capability) {
+void Add(Bytes& to, const char* capability) {
   const char* s = tigetstr(capability);
   if (!Capable(s)) return;
   std::string bytes = Sent(s);
-  if (bytes.size() > resetBytes.size() - resetLength) return;
-  std::memcpy(resetBytes.data() + resetLength, bytes.data(), bytes.size());
-  resetLength += bytes.size();
+  if (bytes.size() > to.data.size() - to.length) return;
+  std::memcpy(to.data.data() + to.length, bytes.data(), bytes.size());
+  to.length += bytes.size();
+}
+
+// The terminal's size: as the terminal says (TIOCGWINSZ), else as its
+// description says, else 24 x 80; LINES and COLUMNS, when set, come first.
+void ReadSize(int& rows, int& cols) {
+  winsize ws{};
+  rows = cols = 0;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) rows = ws.ws_row, cols = ws.ws_col;
+  if (rows <= 0) rows = tigetnum("lines");
+  if (cols <= 0) cols = tigetnum("cols");
+  if (rows <= 0) rows = 24;
+  if (cols <= 0) cols = 80;
+  for (auto [name, value] : {std::pair{"LINES", &rows}, std::pair{"COLUMNS", &cols}}) {
+    const char* s = std::getenv(name);
+    if (s != nullptr && std::atoi(s) > 0) *value = std::atoi(s);
+  }
 }
 
 }  // namespace
@@ -134,18 +213,17 @@ bool OpenKeyInput() {
   }
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
-  keyFile = isatty(fd) != 0 ? fdopen(fd, "r") : nullptr;
-  if (keyFile == nullptr) {
+  if (isatty(fd) == 0) {
     ::close(fd);
     return false;
   }
-  keyInput = fd;
+  keyInput = keyFile = fd;
   return true;
 }
 
 void CloseKeyInput() {
-  if (keyFile != nullptr) std::fclose(keyFile);
-  keyFile = nullptr;
+  if (keyFile >= 0) ::close(keyFile);
+  keyFile = -1;
   keyInput = -1;
 }
 
@@ -169,44 +247,54 @@ bool Open(std::string& why) {
   }
   std::setlocale(LC_CTYPE, "");
   int error = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != 0) {
     return Refuse(why, std::string{"the terminal type \""} + type + "\" is not known");
   }
   bool usable = Capable(tigetstr("cup")) && tigetflag("hc") <= 0 && tigetflag("gn") <= 0;
-  del_curterm(cur_term);
   if (!usable) {
+    del_curterm(cur_term);
     return Refuse(
         why, std::string{"the terminal type \""} + type + "\" cannot place the cursor");
   }
 
   savedIn.valid = tcgetattr(keyInput, &savedIn.modes) == 0;
   savedOut.valid = tcgetattr(STDOUT_FILENO, &savedOut.modes) == 0;
-  // Ours before newterm, so that ncurses keeps its own off these signals.
+  // Keys at once, unechoed (the program echoes into its own grid); Ctrl+C
+  // still raises SIGINT; Enter reads as CR, as on the PC; an interrupt
+  // does not drop queued output; a line feed is only a line feed.
+  programIn = savedIn;
+  programIn.modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  programIn.modes.c_lflag |= NOFLSH;
+  programIn.modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+  programIn.modes.c_cc[VMIN] = 1;
+  programIn.modes.c_cc[VTIME] = 0;
+  SetModes(programIn, {});
+  // Standard output may be the same terminal as the keys': its modes are
+  // read after the keys' are set.
+  programOut.valid = tcgetattr(STDOUT_FILENO, &programOut.modes) == 0;
+  programOut.modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  SetModes({}, programOut);
   InstallHandlers();
-  // newterm saves the shell's modes and takes the alternate screen, so
-  // that the user's screen comes back whole; endwin undoes both.
-  screen = newterm(nullptr, stdout, keyFile != nullptr ? keyFile : stdin);
-  if (screen == nullptr) {
-    RemoveHandlers();
-    savedIn.valid = savedOut.valid = false;
-    return Refuse(why, std::string{"the terminal type \""} + type + "\" cannot be used");
-  }
-  set_term(screen);
-  resetLength = 0;
-  AddReset("sgr0");
-  AddReset("op");
+
+  resetBytes.length = enterBytes.length = 0;
+  Add(resetBytes, "sgr0");
+  Add(resetBytes, "op");
   if (!Capable(tigetstr("rmcup"))) {
     // The program's screen would stay behind: cleared, the cursor home.
     if (Capable(tigetstr("clear"))) {
-      AddReset("clear");
+      Add(resetBytes, "clear");
     } else {
-      AddReset("home");
-      AddReset("ed");
+      Add(resetBytes, "home");
+      Add(resetBytes, "ed");
     }
   }
-  AddReset("cnorm");
-  AddReset("rmkx");
-  AddReset("rmcup");
+  Add(resetBytes, "cnorm");
+  Add(resetBytes, "rmkx");
+  Add(resetBytes, "rmcup");
+  // The alternate screen, so that the user's screen comes back whole; the
+  // keypad's keys as sequences of their own.
+  Add(enterBytes, "smcup");
+  Add(enterBytes, "smkx");
   opened = true;
   Runtime::OnExit(Close);
   static bool atExit = false;
@@ -215,24 +303,15 @@ bool Open(std::string& why) {
     std::atexit([] { Close(); });  // a return from main, too
   }
 
-  cbreak();                  // keys at once; Ctrl+C still raises SIGINT
-  noecho();                  // the program echoes into its own grid
-  nonl();                    // Enter reads as CR, as on the PC
-  keypad(stdscr, TRUE);      // cursor and function keys as single codes
-  intrflush(stdscr, FALSE);  // an interrupt does not drop queued output
-  scrollok(stdscr, FALSE);   // writing the last cell does not scroll
-  leaveok(stdscr, TRUE);     // ncurses leaves the cursor where it drew last
-
   Learn();
-  // ncurses sends what it keeps from newterm and clears the screen; from
-  // then on the screen is blank in the default colours.
-  wnoutrefresh(stdscr);
-  doupdate();
+  ReadSize(termRows, termCols);
+  WriteBytes(enterBytes);
   shown.fill(kBlank);
-  copied.fill(kBlank);
   pen = Pen{};
   cursorAtRow = cursorAtCol = -1;
-  clearFirst = false;
+  cursorState = -1;
+  resumed = 0;
+  clearFirst = true;
   return true;
 }
 
@@ -248,23 +327,46 @@ bool HasColour() {
   return colour;
 }
 
+bool Resized() {
+  if (!opened) return false;
+  bool again = resumed != 0;
+  resumed = 0;
+  int rows = 0, cols = 0;
+  ReadSize(rows, cols);
+  if (again) {
+    // The stop gave the terminal back: its pen, cursor and content are as
+    // the reset left them.
+    clearFirst = true;
+    pen = Pen{};
+    cursorAtRow = cursorAtCol = -1;
+    cursorState = -1;
+  }
+  if (rows == termRows && cols == termCols) return again;
+  termRows = rows;
+  termCols = cols;
+  return true;
+}
+
 void Present(TextMemory cells, int cursorRow, int cursorCol, bool cursorVisible) {
   if (!opened) return;
-  termRows = LINES;
-  termCols = COLS;
   int rows = std::min(termRows, kRows), cols = std::min(termCols, kCols);
   cursorRow = TerminalRow(cursorRow);
   bool inside = cursorRow >= 0 && cursorRow < rows && cursorCol >= 0 && cursorCol < cols;
   bool cursorShows = cursorVisible && inside;
   // Hidden before the page is drawn under it; a cursor the terminal cannot
   // hide waits where the program has it.
-  bool placed = cursorShows || (curs_set(0) == ERR && inside);
+  const char* hide = tigetstr("civis");
+  bool canHide = Capable(hide) && *hide != '\0';
+  bool placed = cursorShows || (!canHide && inside);
+  if (!cursorShows && canHide && cursorState != 0) {
+    Send(hide);
+    cursorState = 0;
+  }
   for (int r = 0; r < rows; ++r) {
     const unsigned char* from = cells.data() + At(GridRow(r), 0) * 2;
     int* to = wanted.data() + At(r, 0);
     for (std::size_t c = 0; c < kCols; ++c) to[c] = from[2 * c] | from[2 * c + 1] << 8;
   }
-  std::optional<Scroll> scrolled;
   if (clearFirst) {
     clearFirst = false;
     // The screen cleared in the colours most of its blanks have, where the
@@ -281,24 +383,18 @@ void Present(TextMemory cells, int cursorRow, int cursorCol, bool cursorVisible)
       fill = kBlank;
     }
     shown.fill(fill);
-    copied.fill(kBlank);
     Paint(rows, cols);
   } else {
-    scrolled = Update(rows, cols);
+    Update(rows, cols);
   }
-  SetPen({});  // between presents the terminal is in its default colours
   if (placed) MoveTo(cursorRow, cursorCol);
-  Flush();
-  if (cursorShows) curs_set(1);
-  CopyToCurses(rows, cols, scrolled);
-  if (placed) {
-    leaveok(stdscr, FALSE);
-    wmove(stdscr, cursorRow, cursorCol);
-  } else {
-    leaveok(stdscr, TRUE);
-    cursorAtRow = cursorAtCol = -1;  // ncurses may draw before the next present
+  if (cursorShows && cursorState != 1) {
+    const char* show = tigetstr("cnorm");
+    if (Capable(show)) Send(show);
+    cursorState = 1;
   }
-  wnoutrefresh(stdscr);
+  Flush();
+  if (!placed) cursorAtRow = cursorAtCol = -1;
 }
 
 void Repaint() {
@@ -306,7 +402,12 @@ void Repaint() {
 }
 
 void Beep() {
-  if (opened) beep();
+  if (!opened) return;
+  const char* ring = tigetstr("bel");
+  if (!Capable(ring)) ring = tigetstr("flash");
+  if (!Capable(ring)) return;
+  Send(ring);
+  Flush();
 }
 
 int EscapeDelay() {
@@ -350,27 +451,14 @@ void Close() {
   if (!opened) return;
   opened = false;
   DiscardInput();  // still in the program's modes, where a byte reads as it comes
-  endwin();
-  // Without an alternate screen the program's screen would stay behind,
-  // and the shell would go on at its bottom row, where endwin leaves the
-  // cursor: the screen is cleared in the terminal's own colours and the
-  // cursor goes to the top left, as the program's own end leaves them.
-  if (caps.rmcup == nullptr) {
-    if (caps.sgr0 != nullptr) Send(caps.sgr0);
-    if (colour && caps.op != nullptr) Send(caps.op);
-    if (caps.clear != nullptr) {
-      Send(caps.clear);
-    } else {
-      Send(caps.home != nullptr ? std::string{caps.home} : Param(caps.cup, 0, 0));
-      if (caps.ed != nullptr) Send(caps.ed);
-    }
-    Flush();
-  }
-  RestoreModes();  // exactly as found, whatever endwin left
-  delscreen(screen);
-  screen = nullptr;
+  // Without an alternate screen the program's screen would stay behind:
+  // the reset clears it in the terminal's own colours and puts the cursor
+  // at the top left, as the program's own end leaves them.
+  WriteBytes(resetBytes);
+  RestoreModes();  // exactly as found
   RemoveHandlers();
   CloseKeyInput();
+  del_curterm(cur_term);
 }
 
 }  // namespace Video

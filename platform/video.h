@@ -1,20 +1,20 @@
 // The terminal presenter: shows a 25 x 80 PC text memory on the user's
 // terminal, and owns the terminal's state.
 //
-// Open takes the terminal through ncurses (alternate screen, no echo,
-// characters at once, keypad keys) and registers Close with
-// Runtime::OnExit; signal handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT
-// and SIGBUS give the terminal back, discard the input not yet read, and
-// let the signal end the process. The keys come
+// Open takes the terminal with its terminfo description (alternate
+// screen, no echo, characters at once, keypad keys) and registers Close
+// with Runtime::OnExit; signal handlers for SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT and SIGBUS give the terminal back, discard the input not yet
+// read, and let the signal end the process; a stop (SIGTSTP) gives it back
+// and takes it again when the process goes on. The keys come
 // from standard input, or from the controlling terminal (/dev/tty) when
 // standard input is not a terminal, so that a pipe can bring the text.
 // Present then shows the cells: it compares them with what the terminal
 // shows and sends the difference itself, in the terminal description's
 // sequences, scrolling the terminal where rows only moved and deleting or
 // inserting a character at the start of rows that moved one column
-// sideways; between two presents the terminal is in its default colours.
-// ncurses' window holds the same cells, so that the screens ncurses draws
-// by itself (after a stop and fg) show the page too.
+// sideways. Nothing else writes to the terminal, so the pen stays as the
+// last present left it.
 //
 // A terminal of fewer than 25 rows shows the last row of the cells (the
 // status line) on its own last row and the first rows above it; one of
@@ -58,6 +58,12 @@ void Present(TextMemory cells, int cursorRow, int cursorCol, bool cursorVisible)
 // The terminal changed its size or its content was lost: the next Present
 // paints everything.
 void Repaint();
+
+// Whether the terminal changed its size, or went on after a stop (its
+// content is then lost and the next Present paints everything), since the
+// last call; the keyboard asks before each wait for a key, and the
+// program presents again when it did.
+bool Resized();
 
 void Beep();
 

@@ -5,11 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 
 #include "platform/cp437.h"
@@ -24,38 +22,23 @@ std::array<Pen, 256> pens{};
 
 namespace {
 
-std::array<wchar_t, 256> wideGlyphs{};
-
-// Colour pairs, made as attributes come up: one per (foreground 0-15,
-// background 0-7) of the PC.
-std::array<std::array<short, 8>, 16> pairs{};
-int nextPair = 1;
-int pairLimit = 0;
-
-// The PC's colour order (blue 1, green 2, cyan 3, red 4, ...) in curses'
-// order (red 1, green 2, yellow 3, blue 4, ...).
-constexpr std::array<short, 8> kPcToCurses = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
-                                              COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
-                                              COLOR_YELLOW, COLOR_WHITE};
-
-// ncurses' cell for each character and attribute, made per attribute as
-// it comes up.
-std::array<std::unique_ptr<std::array<cchar_t, 256>>, 256> cursesCells{};
+// The PC's colour order (blue 1, green 2, cyan 3, red 4, ...) in the
+// order of ANSI colours, which setaf and setab number (red 1, green 2,
+// yellow 3, blue 4, ...).
+constexpr std::array<int, 8> kPcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void MakeGlyphs() {
   std::mbstate_t state{};
   for (int b = 0; b < 256; ++b) {
-    auto wc = static_cast<wchar_t>(Cp437::ToUnicode(static_cast<unsigned char>(b)));
+    const auto wc = static_cast<wchar_t>(Cp437::ToUnicode(static_cast<unsigned char>(b)));
     Glyph& g = glyphs[static_cast<std::size_t>(b)];
     state = {};
     std::size_t n = std::wcrtomb(g.bytes.data(), wc, &state);
     if (n == static_cast<std::size_t>(-1) || wcwidth(wc) != 1) {
-      wc = L'?';
       g.bytes[0] = '?';
       n = 1;
     }
     g.size = n;
-    wideGlyphs[static_cast<std::size_t>(b)] = wc;
   }
 }
 
@@ -98,44 +81,29 @@ void ReadCapabilities() {
                (c.smir != nullptr && c.rmir != nullptr)) &&
               Cap("ip") == nullptr;
   c.lineFeedDown = c.cud1 != nullptr && std::strcmp(c.cud1, "\n") == 0;
+  // Padding as curses sends it: none on a terminal with flow control
+  // (xon) or without a baud rate from which it needs padding (pb), beyond
+  // the delays that the description marks mandatory.
+  c.pads = tigetflag("xon") <= 0 && tigetnum("pb") > 0;
   c.sgr0ClearsColours = c.sgr0 != nullptr && (std::strstr(c.sgr0, "\033[m") != nullptr ||
                                               std::strstr(c.sgr0, "\033[0m") != nullptr);
 }
 
 void StartColours() {
   colour = false;
-  if (!has_colors() || start_color() != OK || COLORS < 8) return;
+  int colours = tigetnum("colors");
+  if (colours < 8 || tigetnum("pairs") <= 0) return;
   if ((caps.setaf == nullptr || caps.setab == nullptr) &&
       (caps.setf == nullptr || caps.setb == nullptr)) {
     return;  // colour pairs only, which this presenter does not send
   }
   colour = true;
-  caps.sixteen = COLORS >= 16;
-  pairLimit = std::min(COLOR_PAIRS - 1, 255);
-  // Pair 0 is the terminal's own colours, so that ncurses clears the
-  // screen with one sequence; every cell of the grid has a pair of its
-  // own, 07h too, and shows its colours on any terminal background.
-  use_default_colors();
-}
-
-// The pair for a PC foreground and background, made on first use; pair 0
-// (the terminal's default colours) when the terminal has no more.
-short PairOf(int fg, int bg) {
-  short& pair = pairs[static_cast<std::size_t>(fg)][static_cast<std::size_t>(bg)];
-  if (pair == 0 && nextPair <= pairLimit) {
-    short cfg = kPcToCurses[static_cast<std::size_t>(fg & 7)];
-    if ((fg & 8) != 0 && caps.sixteen) cfg = static_cast<short>(cfg + 8);
-    if (init_pair(static_cast<short>(nextPair), cfg,
-                  kPcToCurses[static_cast<std::size_t>(bg)]) == OK) {
-      pair = static_cast<short>(nextPair++);
-    }
-  }
-  return pair;
+  caps.sixteen = colours >= 16;
 }
 
 // The terminal's number of a PC colour.
 int ColourNumber(int pc, bool bright) {
-  int n = caps.setaf != nullptr ? kPcToCurses[static_cast<std::size_t>(pc)] : pc;
+  int n = caps.setaf != nullptr ? kPcToAnsi[static_cast<std::size_t>(pc)] : pc;
   return bright && caps.sixteen ? n + 8 : n;
 }
 
@@ -164,7 +132,7 @@ void MakePens() {
 }  // namespace
 
 bool Capable(const char* s) {
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): that is ncurses' own marker
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): that is the library's own marker
   return s != nullptr && s != reinterpret_cast<char*>(-1);
 }
 
@@ -189,28 +157,6 @@ void Learn() {
 
 unsigned char Shows(unsigned char ch, unsigned char attribute) {
   return !colour && (attribute & 0x77) == 0 ? ' ' : ch;
-}
-
-const cchar_t& CursesCell(int cell) {
-  auto ch = static_cast<unsigned char>(cell & 0xFF);
-  auto attribute = static_cast<unsigned char>(cell >> 8);
-  auto& table = cursesCells[attribute];
-  if (!table) {
-    table = std::make_unique<std::array<cchar_t, 256>>();
-    const Pen& p = pens[attribute];
-    attr_t attrs = A_NORMAL;
-    if (p.bold) attrs |= A_BOLD;
-    if (p.underline) attrs |= A_UNDERLINE;
-    if (p.reverse) attrs |= A_REVERSE;
-    if (p.blink) attrs |= A_BLINK;
-    short pair = colour ? PairOf(attribute & 0x0F, (attribute >> 4) & 0x07) : 0;
-    for (int b = 0; b < 256; ++b) {
-      std::array<wchar_t, 2> text = {
-          wideGlyphs[Shows(static_cast<unsigned char>(b), attribute)], L'\0'};
-      setcchar(&(*table)[static_cast<std::size_t>(b)], text.data(), attrs, pair, nullptr);
-    }
-  }
-  return (*table)[ch];
 }
 
 }  // namespace Video::detail

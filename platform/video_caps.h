@@ -1,16 +1,14 @@
 // The presenter's knowledge of the terminal: what its description offers
 // for drawing, and how the PC's characters and attributes show on it (the
-// glyph of each byte in the locale, the pen of each attribute, ncurses'
-// cell of each for its copy of the screen). Read once when the terminal
-// is taken (Learn); internal to the presenter (platform/video*.cpp).
+// glyph of each byte in the locale, the pen of each attribute). Read once
+// when the terminal is taken (Learn); internal to the presenter
+// (platform/video*.cpp).
 #pragma once
 
 #include <array>
 #include <climits>
 #include <cstddef>
 #include <string>
-
-#include <ncursesw/curses.h>
 
 namespace Video::detail {
 
@@ -33,6 +31,7 @@ struct Capabilities {
   std::size_t shortestStep;  // no move to the right is shorter
   bool sixteen;              // bright foregrounds are colours 8-15
   bool sgr0ClearsColours;    // ECMA-48 SGR 0: the colours go back too
+  bool pads;                 // delays that are not mandatory are sent too
 };
 extern Capabilities caps;
 
@@ -40,9 +39,8 @@ extern Capabilities caps;
 // monochrome one.
 extern bool colour;
 
-// The glyph of each byte: the bytes that show it in the locale and, for
-// ncurses' copy of the screen, the wide character; '?' where the locale
-// has no single-column glyph for it.
+// The glyph of each byte: the bytes that show it in the locale; '?' where
+// the locale has no single-column glyph for it.
 struct Glyph {
   std::array<char, MB_LEN_MAX> bytes{};
   std::size_t size = 0;
@@ -61,15 +59,12 @@ extern std::array<Pen, 256> pens;
 // tigetstr gives -1 for a name that is no string capability.
 bool Capable(const char *s);
 
-// Reads the capabilities, the glyphs and the colours of the terminal that
-// ncurses has set up.
+// Reads the capabilities, the glyphs and the colours of the terminal whose
+// description setupterm has read.
 void Learn();
 
 // The byte a cell shows: black on black shows nothing on a monochrome
 // adapter.
 unsigned char Shows(unsigned char ch, unsigned char attribute);
-
-// ncurses' cell for a cell of the grid (character | attribute << 8).
-const cchar_t &CursesCell(int cell);
 
 }  // namespace Video::detail

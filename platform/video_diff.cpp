@@ -7,11 +7,7 @@
 #include <string>
 #include <utility>
 
-#include <ncursesw/curses.h>
-
 namespace Video::detail {
-
-Grid copied{};
 
 namespace {
 
@@ -436,33 +432,6 @@ std::optional<Scroll> Update(int rows, int cols) {
   output += best.bytes;
   Restore(best.after);
   return scrolled ? scroll : std::nullopt;
-}
-
-void CopyToCurses(int rows, int cols, const std::optional<Scroll>& scroll) {
-  if (scroll) {
-    wsetscrreg(stdscr, scroll->top, scroll->bot);
-    scrollok(stdscr, TRUE);
-    wscrl(stdscr, scroll->up ? scroll->n : -scroll->n);
-    scrollok(stdscr, FALSE);
-    wsetscrreg(stdscr, 0, getmaxy(stdscr) - 1);
-    Scroll blank = *scroll;  // ncurses' window scrolls blank rows in
-    blank.fill = kBlank;
-    Shift(copied, blank);
-  }
-  std::array<cchar_t, kCols> line{};
-  for (int r = 0; r < rows; ++r) {
-    const int* now = RowOf(wanted, r);
-    int* held = copied.data() + static_cast<std::size_t>(r) * kCols;
-    int first = 0, last = cols - 1;
-    while (first < cols && held[first] == now[first]) ++first;
-    if (first == cols) continue;
-    while (held[last] == now[last]) --last;
-    for (int c = first; c <= last; ++c) {
-      line[static_cast<std::size_t>(c - first)] = CursesCell(now[c]);
-      held[c] = now[c];
-    }
-    mvwadd_wchnstr(stdscr, r, first, line.data(), last - first + 1);
-  }
 }
 
 }  // namespace Video::detail

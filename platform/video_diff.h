@@ -2,9 +2,8 @@
 // to the grid it is to show with the fewest bytes, by trying the ways it
 // has (painting what changed; moving rows one column sideways with the
 // terminal's delete or insert of a character; scrolling; erasing the band
-// of rows that change first) and keeping the shortest; and ncurses' copy
-// of the screen, which follows. Internal to the presenter
-// (platform/video*.cpp).
+// of rows that change first) and keeping the shortest. Internal to the
+// presenter (platform/video*.cpp).
 #pragma once
 
 #include <optional>
@@ -31,15 +30,5 @@ int Fill(int first, int count, int cols);
 // Brings the terminal to the wanted grid (its first rows and cols) the
 // shortest way it finds by trying. Returns the scroll it sent.
 std::optional<Scroll> Update(int rows, int cols);
-
-// ncurses keeps a copy of what the screen should show, for the screens it
-// draws by itself (after the program is resumed from a stop, or when it
-// finds its window changed while waiting for a key); the copy follows
-// what this presenter sends. What the copy holds, in the form of a grid.
-extern Grid copied;
-
-// ncurses' copy follows the wanted grid; its window scrolls as the
-// terminal did.
-void CopyToCurses(int rows, int cols, const std::optional<Scroll>& scroll);
 
 }  // namespace Video::detail

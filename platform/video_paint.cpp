@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <unistd.h>
@@ -70,11 +71,41 @@ int PutByte(int c) {
 
 }  // namespace
 
+namespace {
+
+// The capability without the delays the terminal does without
+// (Capabilities::pads): each $<...> that is not mandatory (no "/").
+std::string Padded(std::string_view s) {
+  if (caps.pads) return std::string{s};
+  std::string kept;
+  std::size_t at = 0;
+  while (at < s.size()) {
+    std::size_t open = s.find("$<", at);
+    std::size_t close = open == std::string_view::npos ? open : s.find('>', open);
+    if (close == std::string_view::npos) {
+      kept += s.substr(at);
+      break;
+    }
+    std::string_view delay = s.substr(open, close + 1 - open);
+    kept += s.substr(at, open - at);
+    if (delay.find('/') != std::string_view::npos) kept += delay;
+    at = close + 1;
+  }
+  return kept;
+}
+
+}  // namespace
+
 void Send(const std::string& s) {
   if (s.find("$<") == std::string::npos) {
     output += s;
+    return;
+  }
+  std::string padded = Padded(s);
+  if (padded.find("$<") == std::string::npos) {
+    output += padded;
   } else {
-    tputs(s.c_str(), 1, PutByte);
+    tputs(padded.c_str(), 1, PutByte);
   }
 }
 
@@ -96,7 +127,7 @@ void ForgetParams() {
 std::string Sent(const char* s) {
   std::string bytes;
   output.swap(bytes);
-  tputs(s, 1, PutByte);
+  Send(s);
   output.swap(bytes);
   return bytes;
 }

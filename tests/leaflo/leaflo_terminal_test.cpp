@@ -292,6 +292,49 @@ INSTANTIATE_TEST_SUITE_P(Terminals, LeafloEndTest,
                          });
 
 // The text comes through standard input, the keys from the terminal.
+// A stop (Ctrl+Z) gives the terminal back to the shell as the end of the
+// run does: its modes, the main screen, the cursor; fg takes it again and
+// shows the page as it was, and the keys go on.
+TEST_F(LeafloTerminal, AStopGivesTheTerminalBackAndFgShowsThePageAgain) {
+  Write("wide.txt", WideText(40));
+  std::string d = dir_.path();
+  tmux_ = std::make_unique<Tmux>(
+      "exec env PS1='$ ' TERM=tmux-256color bash --norc --noprofile -i", 80, 25, d);
+  auto run = [&](const std::string& line) {
+    T().Type(line);
+    T().Keys({"Enter"});
+  };
+  auto written = [&](const std::string& name) {
+    EXPECT_TRUE(testsupport::Tmux::WaitFor([&] {
+      return !ReadFile(dir_ / name).empty();
+    })) << name;
+    return ReadFile(dir_ / name);
+  };
+  run("cd '" + d + "'; stty -g >stty.before");
+  std::string before = written("stty.before");
+  run("'" + std::string(LEAFLO) + "' wide.txt");
+  WaitForPage(80, 25, 1);
+  T().Keys({"Down"});
+  WaitForPage(80, 25, 2);
+  T().Keys({"C-z"});
+  EXPECT_TRUE(
+      testsupport::Tmux::WaitFor([&] { return T().Format("#{alternate_on}") == "0"; }));
+  run("stty -g >stty.stopped");
+  EXPECT_EQ(written("stty.stopped"), before);
+  EXPECT_EQ(T().Format("#{cursor_flag}"), "1");
+  run("fg");
+  Pane p = WaitForPage(80, 25, 2);
+  EXPECT_FALSE(p.cursorShown);
+  EXPECT_EQ(T().Format("#{alternate_on}"), "1");
+  T().Keys({"Down"});
+  WaitForPage(80, 25, 3);
+  T().Keys({"Escape"});
+  EXPECT_TRUE(
+      testsupport::Tmux::WaitFor([&] { return T().Format("#{alternate_on}") == "0"; }));
+  run("stty -g >stty.after");
+  EXPECT_EQ(written("stty.after"), before);
+}
+
 TEST_F(LeafloTerminal, TextFromAPipeKeysFromTheTerminal) {
   Write("wide.txt", WideText(60));
   StartAs("tmux-256color", "cat wide.txt | " + Command("/dev/stdin"));
