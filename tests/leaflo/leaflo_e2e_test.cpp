@@ -261,7 +261,7 @@ TEST(LeafloOptions, HelpAndVersionAnswerWithoutATerminal) {
   testsupport::Result version = testsupport::RunProgram({LEAFLO, "--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out,
-            "leaflo 1.0\n"
+            "leaflo " PROJECT_VERSION_TEXT "\n"
             "Copyright (c) 2026 the tarnel and leaflo authors.\n"
             "License MIT <https://opensource.org/licenses/MIT>.\n");
   EXPECT_EQ(version.err, "");
