@@ -58,7 +58,7 @@ bool lineGoesOn = false;
 // position is never part of an entry.
 std::vector<char> names(kNameStoreSize);
 int limit = kNameStoreLimit;
-int free = 1;
+int firstFree = 1;
 int nameEnd = 1;
 std::string numberText;  // the last number's text, when it is written as text
 
@@ -142,21 +142,21 @@ void ReadPiece() {
 
 void Enter(std::string_view text, Symbol code, int entry) {
   int n = static_cast<int>(text.size());
-  if (free + n + 1 < static_cast<int>(names.size())) {
-    keywords[static_cast<std::size_t>(entry)] = {free, code};
-    At(free) = static_cast<char>(n);
+  if (firstFree + n + 1 < static_cast<int>(names.size())) {
+    keywords[static_cast<std::size_t>(entry)] = {firstFree, code};
+    At(firstFree) = static_cast<char>(n);
     for (int i = 0; i < n; ++i) {
-      At(free + 1 + i) = text[static_cast<std::size_t>(i)];
+      At(firstFree + 1 + i) = text[static_cast<std::size_t>(i)];
     }
-    free += n + 1;
-    nameEnd = free;
+    firstFree += n + 1;
+    nameEnd = firstFree;
   } else {
     Error(LexError::storeFull);
   }
 }
 
 void BeginText() {
-  textPos = free + 1;
+  textPos = firstFree + 1;
   textLen = 0;
   full = false;
 }
@@ -180,7 +180,7 @@ void EndText() {
       Error(LexError::storeFull);
     }
   }
-  At(free) = static_cast<char>(textLen);
+  At(firstFree) = static_cast<char>(textLen);
   nameEnd = textPos;
 }
 
@@ -199,7 +199,7 @@ Symbol Lookup() {
   int l = 1, r = kKeywordCount, m = 0;
   while (l <= r) {
     m = (l + r) / 2;
-    int d = Compare(free, keywords[static_cast<std::size_t>(m)].pos);
+    int d = Compare(firstFree, keywords[static_cast<std::size_t>(m)].pos);
     if (d <= 0) r = m - 1;
     if (d >= 0) l = m + 1;
   }
@@ -218,7 +218,7 @@ void Identifier() {
     sym = code;
   } else {
     sym = ident;
-    namePos = free;
+    namePos = firstFree;
   }
 }
 
@@ -337,16 +337,16 @@ void String() {
   }
   NextChar();
   if (textLen == 1) {
-    At(free) = 1;
+    At(firstFree) = 1;
     sym = number;
     numKind = kByteChar;
-    intVal = static_cast<std::int16_t>(Byte(At(free + 1)));
+    intVal = static_cast<std::int16_t>(Byte(At(firstFree + 1)));
     longVal = intVal;
     radix = 16;
   } else {
     EndText();
     sym = string;
-    namePos = free;
+    namePos = firstFree;
   }
 }
 
@@ -487,7 +487,7 @@ void Reset() {
   full = false;
   line = 0;
   MarkLineUsedUp();
-  free = 1;
+  firstFree = 1;
   nameEnd = 1;
   names.assign(kNameStoreSize, '\0');
   for (int i = 0; i < kKeywordCount; ++i)
@@ -659,7 +659,7 @@ void CopyName(Scan::Position position, std::span<char> text) {
 }
 
 void KeepName() {
-  free = nameEnd;
+  firstFree = nameEnd;
 }
 
 std::span<const char> NameStore() {
@@ -678,7 +678,7 @@ void CopyNumber(std::span<char> text) {
 }
 
 int FreePosition() {
-  return free;
+  return firstFree;
 }
 
 int NameEnd() {
