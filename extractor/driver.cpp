@@ -509,12 +509,7 @@ int Run() {
 void Reset() {
   interfaceFile = nullptr;
   reportTold = false;
-  level = 0;
-  errorSeen = false;
-  writing = false;
-  readOnly = false;
-  initialized = false;
-  ResetDeclarations();
+  StartReading();
 }
 
 }  // namespace Tarnel

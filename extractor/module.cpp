@@ -26,13 +26,17 @@ constexpr std::string_view kMonths[] = {
 
 }  // namespace
 
-bool ReadModule() {
+void StartReading() {
   level = 0;
   errorSeen = false;
   writing = false;
   readOnly = false;
   initialized = false;
   ResetDeclarations();
+}
+
+bool ReadModule() {
+  StartReading();
   while (Scan::sym != Scan::module && Scan::sym != Scan::eof) Scan::NextSymbol();
   if (Scan::sym != Scan::module) return false;
   Scan::NextSymbol();

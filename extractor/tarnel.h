@@ -73,6 +73,10 @@ void Reset();
 bool BuildNames(std::string_view argument, std::span<char> source,
                 std::span<char> interface);
 
+// The reader's state before a module: level 0, nothing read yet, nothing
+// being written.
+void StartReading();
+
 // Reads from the current symbol on: everything up to MODULE is passed over,
 // then the module's interface is written into interfaceFile. False when no heading
 // was found (no MODULE, or no name after it): interfaceFile is left empty.
