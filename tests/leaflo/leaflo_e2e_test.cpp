@@ -260,10 +260,10 @@ TEST(LeafloOptions, HelpAndVersionAnswerWithoutATerminal) {
   EXPECT_NE(help.out.find("--version"), std::string::npos);
   testsupport::Result version = testsupport::RunProgram({LEAFLO, "--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out,
-            "leaflo " PROJECT_VERSION_TEXT "\n"
-            "Copyright (c) 2026 the tarnel and leaflo authors.\n"
-            "License MIT <https://opensource.org/licenses/MIT>.\n");
+  EXPECT_EQ(version.out, "leaflo " PROJECT_VERSION_TEXT
+                         "\n"
+                         "Copyright (c) 2026 the tarnel and leaflo authors.\n"
+                         "License MIT <https://opensource.org/licenses/MIT>.\n");
   EXPECT_EQ(version.err, "");
   // Not the only argument: a file name like any other (no terminal here).
   testsupport::Result two = testsupport::RunProgram({LEAFLO, "--help", "x"});
