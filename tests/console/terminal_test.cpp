@@ -168,7 +168,7 @@ const std::vector<KeyCase> kKeys = {
     {"a", "61"},
     {"Tab", "09"},
     {"é", "82"},
-    // The keypad, which ncurses puts in application mode, as the PC's
+    // The keypad, which the presenter puts in application mode, as the PC's
     // without NumLock.
     {"KP7", "00 47"},
     {"KP8", "00 48"},
