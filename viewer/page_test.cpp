@@ -475,6 +475,34 @@ TEST_F(Page, ALargeFileShowsWhatItsTextShowsWhenRead) {
   }
 }
 
+// A file cut shorter or written over after it was read leaves the text as
+// it was read: no fault, and every page shows what it showed.
+TEST_F(Page, AFileChangedAfterItWasReadKeepsItsText) {
+  std::string lines;
+  for (int i = 0; lines.size() < (std::size_t{4} << 20); ++i) {
+    lines += "line " + std::to_string(i) +
+             std::string(static_cast<std::size_t>(i % 70), '.') + "\n";
+  }
+  Load(lines);
+  const Leaflo::Pos count = Shown().text.count;
+  std::vector<V> pages;
+  for (Leaflo::Pos top : {Leaflo::Pos{0}, count / 2, count - 1}) {
+    Shown().top = top;
+    Leaflo::ShowPage(Shown());
+    pages.push_back(PageRows());
+  }
+  ASSERT_EQ(truncate("f", 1000), 0);
+  Write("f", std::string(500, 'X'));
+  std::size_t k = 0;
+  for (Leaflo::Pos top : {Leaflo::Pos{0}, count / 2, count - 1}) {
+    SCOPED_TRACE(top);
+    Shown().top = top;
+    Leaflo::ShowPage(Shown());
+    EXPECT_EQ(PageRows(), pages[k++]);
+  }
+  EXPECT_EQ(Shown().text.count, count);
+}
+
 // An Oberon text file and a UTF-8 file show their letters as a small file
 // does, however large.
 TEST_F(Page, ALargeOberonOrUtf8FileIsReadAndShowsItsLetters) {
