@@ -117,7 +117,7 @@ std::vector<Token> Tokens(std::string_view text) {
   return tokens;
 }
 
-bool Is(const Token& t, std::string_view text) {
+[[gnu::always_inline]] inline bool Is(const Token& t, std::string_view text) {
   // The sizes and the first bytes first: most comparisons of a symbol
   // with a literal end there, without a call. text is never empty.
   return t.text.size() == text.size() && t.text[0] == text[0] && t.kind != Kind::string &&
