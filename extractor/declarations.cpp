@@ -55,6 +55,23 @@ void StartMember() {
   MarkDeclaration();
 }
 
+// Starts a written procedure or operator heading: on a line of its own in
+// the type it belongs to, else as a declaration; then its keyword, and the
+// marks after it when there are any.
+void StartHeading(std::string_view keyword, const char* marks) {
+  if (inType) {
+    StartMember();
+  } else {
+    LIO::WriteLn(interfaceFile);
+    MarkDeclaration();
+  }
+  LIO::WriteString(interfaceFile, keyword);
+  if (marks[0] != '\0') {
+    LIO::WriteString(interfaceFile, marks);
+    LIO::WriteChar(interfaceFile, ' ');
+  }
+}
+
 // Writes a section header on its own line and starts the entries' column.
 void Header(std::string_view keyword) {
   LIO::WriteString(interfaceFile, keyword);
@@ -335,17 +352,7 @@ void HeadingName(bool forward, bool initializer, Scan::Position& n) {
   identdef(n);
   writing = exported && !forward && (!inType || typeWritten);
   if (writing) {
-    if (inType) {
-      StartMember();
-    } else {
-      LIO::WriteLn(interfaceFile);
-      MarkDeclaration();
-    }
-    LIO::WriteString(interfaceFile, "PROCEDURE ");
-    if (prefix[0] != '\0') {
-      LIO::WriteString(interfaceFile, prefix.data());
-      LIO::WriteChar(interfaceFile, ' ');
-    }
+    StartHeading("PROCEDURE ", prefix.data());
     if (initializer) LIO::WriteChar(interfaceFile, '&');
     WriteDeclared(n);
   }
@@ -523,17 +530,7 @@ void OperatorDecl() {
   }
   writing = marked && (!inType || typeWritten);
   if (writing) {
-    if (inType) {
-      StartMember();
-    } else {
-      LIO::WriteLn(interfaceFile);
-      MarkDeclaration();
-    }
-    LIO::WriteString(interfaceFile, "OPERATOR ");
-    if (marks[0] != '\0') {
-      LIO::WriteString(interfaceFile, marks.data());
-      LIO::WriteChar(interfaceFile, ' ');
-    }
+    StartHeading("OPERATOR ", marks.data());
     LIO::WriteChar(interfaceFile, '"');
     LIO::WriteString(interfaceFile, op.data());
     LIO::WriteChar(interfaceFile, '"');
