@@ -1,6 +1,13 @@
 // Expressions and designators, written compactly: operands and most
 // operators without blanks, the word operators between blanks.
+//
+// The rules are read for every condition of every statement, nearly always
+// with nothing written. Only expression and factor recurse; the rules
+// between them are inlined into them, and each tests the symbol after an
+// operand against its operators with one lookup.
+#include <array>
 #include <cstring>
+#include <string_view>
 
 #include "extractor/tarnel.h"
 
@@ -8,18 +15,47 @@ namespace Tarnel {
 
 bool operandMissing = false;
 
-// qualident = [ident "."] ident
-void qualident() {
-  if (Scan::sym != Scan::ident) {
-    ErrorWanted("qualident", Scan::ident);
-    return;
-  }
-  if (writing) WriteId(Scan::namePos);
-  Scan::NextSymbol();
-  QualidentAfterName();
+namespace {
+
+using Scan::SymbolSet;
+
+constexpr SymbolSet kRelations = {Scan::eql, Scan::neq, Scan::lss, Scan::leq,
+                                  Scan::gtr, Scan::geq, Scan::in,  Scan::is};
+constexpr SymbolSet kAddOperators = {Scan::plus, Scan::minus, Scan::or_};
+constexpr SymbolSet kMulOperators = {Scan::times, Scan::slash, Scan::div, Scan::mod,
+                                     Scan::and_};
+
+// How the operators are written: the word operators between blanks.
+constexpr std::array<std::string_view, Scan::kSymbolCount + 1> kOperatorTexts = [] {
+  std::array<std::string_view, Scan::kSymbolCount + 1> texts{};
+  texts[Scan::eql] = "=";
+  texts[Scan::neq] = "#";
+  texts[Scan::lss] = "<";
+  texts[Scan::leq] = "<=";
+  texts[Scan::gtr] = ">";
+  texts[Scan::geq] = ">=";
+  texts[Scan::in] = " IN ";
+  texts[Scan::is] = " IS ";
+  texts[Scan::plus] = "+";
+  texts[Scan::minus] = "-";
+  texts[Scan::or_] = " OR ";
+  texts[Scan::times] = "*";
+  texts[Scan::slash] = "/";
+  texts[Scan::div] = " DIV ";
+  texts[Scan::mod] = " MOD ";
+  texts[Scan::and_] = "&";
+  return texts;
+}();
+
+// The operator that is the current symbol, accepted.
+inline void AcceptOperator() {
+  Accept(kOperatorTexts[Scan::sym]);
 }
 
-void QualidentAfterName() {
+void factor();
+
+// qualident after its first name, which the caller has read and written.
+[[gnu::always_inline]] inline void AfterFirstName() {
   if (Scan::sym == Scan::period) {
     Accept('.');
     if (Scan::sym != Scan::ident) {
@@ -31,9 +67,39 @@ void QualidentAfterName() {
   }
 }
 
+// qualident = [ident "."] ident
+[[gnu::always_inline]] inline void Qualident() {
+  if (Scan::sym != Scan::ident) {
+    ErrorWanted("qualident", Scan::ident);
+    return;
+  }
+  if (writing) WriteId(Scan::namePos);
+  Scan::NextSymbol();
+  AfterFirstName();
+}
+
+// ExpList = expression {"," expression}
+void ExpList() {
+  for (;;) {
+    expression();
+    if (Scan::sym != Scan::comma) return;
+    Accept(',');
+  }
+}
+
+// ActualParameters = [ExpList] ")", after the "(".
+void ActualParameters() {
+  ExpList();
+  if (Scan::sym == Scan::rparen) {
+    Accept(')');
+  } else {
+    Error("ActualParameters");
+  }
+}
+
 // designator = qualident {"." ident | "[" ExpList "]" | "(" ActualParameters | "^" | "$"}
-void designator() {
-  qualident();
+[[gnu::always_inline]] inline void designator() {
+  Qualident();
   for (;;) {
     switch (Scan::sym) {
       case Scan::period:
@@ -72,121 +138,32 @@ void designator() {
   }
 }
 
-// ExpList = expression {"," expression}
-void ExpList() {
-  for (;;) {
-    expression();
-    if (Scan::sym != Scan::comma) return;
-    Accept(',');
+// term = factor {MulOperator factor}
+[[gnu::always_inline]] inline void term() {
+  factor();
+  while (kMulOperators.Has(Scan::sym)) {
+    AcceptOperator();
+    factor();
   }
-}
-
-// ActualParameters = [ExpList] ")", after the "(".
-void ActualParameters() {
-  ExpList();
-  if (Scan::sym == Scan::rparen) {
-    Accept(')');
-  } else {
-    Error("ActualParameters");
-  }
-}
-
-// expression = SimpleExpression [relation SimpleExpression]
-void expression() {
-  Nesting nest("expression:too deep");
-  if (nest.refused()) return;
-  SimpleExpression();
-  std::string_view relation;
-  switch (Scan::sym) {
-    case Scan::eql:
-      relation = "=";
-      break;
-    case Scan::neq:
-      relation = "#";
-      break;
-    case Scan::lss:
-      relation = "<";
-      break;
-    case Scan::leq:
-      relation = "<=";
-      break;
-    case Scan::gtr:
-      relation = ">";
-      break;
-    case Scan::geq:
-      relation = ">=";
-      break;
-    case Scan::in:
-      relation = " IN ";
-      break;
-    case Scan::is:
-      relation = " IS ";
-      break;
-    default:
-      return;
-  }
-  Accept(relation);
-  SimpleExpression();
 }
 
 // SimpleExpression = ["+" | "-"] term {AddOperator term}
-void SimpleExpression() {
+[[gnu::always_inline]] inline void SimpleExpression() {
   if (Scan::sym == Scan::plus) {
     Accept('+');
   } else if (Scan::sym == Scan::minus) {
     Accept('-');
   }
   term();
-  for (;;) {
-    switch (Scan::sym) {
-      case Scan::plus:
-        Accept('+');
-        break;
-      case Scan::minus:
-        Accept('-');
-        break;
-      case Scan::or_:
-        Accept(" OR ");
-        break;
-      default:
-        return;
-    }
+  while (kAddOperators.Has(Scan::sym)) {
+    AcceptOperator();
     term();
   }
 }
 
-// term = factor {MulOperator factor}
-void term() {
-  factor();
-  for (;;) {
-    switch (Scan::sym) {
-      case Scan::times:
-        Accept('*');
-        break;
-      case Scan::slash:
-        Accept('/');
-        break;
-      case Scan::div:
-        Accept(" DIV ");
-        break;
-      case Scan::mod:
-        Accept(" MOD ");
-        break;
-      case Scan::and_:
-        Accept('&');
-        break;
-      default:
-        return;
-    }
-    factor();
-  }
-}
-
-namespace {
-
 // set = "{" ... "}", copied as it stands between its braces. Kept out of
 // factor, whose frame is on the stack once per level of nesting.
-void set() {
+[[gnu::noinline]] void set() {
   if (writing) LIO::WriteChar(interfaceFile, '{');
   Text dest{};
   CopyText('}', dest);
@@ -198,7 +175,7 @@ void set() {
 }
 
 // A string in double quotes, or in single quotes when it holds a double one.
-void WriteString() {
+[[gnu::noinline]] void WriteString() {
   Text text{};
   Scan::CopyName(Scan::namePos, text);
   char quote = std::strchr(text.data(), '"') != nullptr ? '\'' : '"';
@@ -207,7 +184,18 @@ void WriteString() {
   LIO::WriteChar(interfaceFile, quote);
 }
 
-}  // namespace
+// A number as the source writes it, or its value.
+[[gnu::noinline]] void WriteNumber() {
+  if (Scan::numberAsText) {
+    Text number{};
+    Scan::CopyNumber(number);
+    LIO::WriteString(interfaceFile, number.data());
+  } else if (Scan::radix == 16) {
+    LIO::WriteHex(interfaceFile, Scan::longVal);
+  } else {
+    LIO::WriteInt(interfaceFile, Scan::longVal);
+  }
+}
 
 // factor = number | string | NIL | set | designator | "(" expression ")" | "~" factor
 // Anything else is left for the caller, unread.
@@ -215,18 +203,11 @@ void factor() {
   Nesting nest("factor:too deep");
   if (nest.refused()) return;
   switch (Scan::sym) {
+    case Scan::ident:
+      designator();
+      break;
     case Scan::number:
-      if (writing && Scan::numberAsText) {
-        Text number{};
-        Scan::CopyNumber(number);
-        LIO::WriteString(interfaceFile, number.data());
-      } else if (writing) {
-        if (Scan::radix == 16) {
-          LIO::WriteHex(interfaceFile, Scan::longVal);
-        } else {
-          LIO::WriteInt(interfaceFile, Scan::longVal);
-        }
-      }
+      if (writing) WriteNumber();
       Scan::NextSymbol();
       break;
     case Scan::string:
@@ -238,9 +219,6 @@ void factor() {
       break;
     case Scan::lbrace:
       set();
-      break;
-    case Scan::ident:
-      designator();
       break;
     case Scan::lparen:
       Accept('(');
@@ -255,6 +233,27 @@ void factor() {
     default:
       operandMissing = true;
       break;
+  }
+}
+
+}  // namespace
+
+void qualident() {
+  Qualident();
+}
+
+void QualidentAfterName() {
+  AfterFirstName();
+}
+
+// expression = SimpleExpression [relation SimpleExpression]
+void expression() {
+  Nesting nest("expression:too deep");
+  if (nest.refused()) return;
+  SimpleExpression();
+  if (kRelations.Has(Scan::sym)) {
+    AcceptOperator();
+    SimpleExpression();
   }
 }
 

@@ -82,14 +82,6 @@ void ErrorWanted(std::string_view where, Scan::Symbol wanted) {
   if (docs) reportEnd = LIO::Written(interfaceFile);
 }
 
-void Chksym(Scan::Symbol sym) {
-  if (Scan::sym == sym) {
-    Scan::NextSymbol();
-  } else {
-    ErrorWanted("Chksym", sym);
-  }
-}
-
 void Nesting::Refuse(std::string_view label) {
   Error(label);
 }

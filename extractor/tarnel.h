@@ -150,7 +150,15 @@ void SkipAssembler();
 
 void Error(std::string_view where);
 void ErrorWanted(std::string_view where, Scan::Symbol wanted);
-void Chksym(Scan::Symbol sym);
+// Accepts sym, which the rule expects here, or reports what stands there
+// instead. Inline: the structured statements check a symbol or two each.
+inline void Chksym(Scan::Symbol sym) {
+  if (Scan::sym == sym) {
+    Scan::NextSymbol();
+  } else {
+    ErrorWanted("Chksym", sym);
+  }
+}
 
 // One level of nesting, held for the life of a recursive rule. Past
 // kMaxNesting the level is refused with a report labelled by the rule, and
@@ -222,13 +230,7 @@ void FormalType();
 void qualident();
 // qualident after its first name, which the caller has read and written.
 void QualidentAfterName();
-void designator();
-void ExpList();
-void ActualParameters();
 void expression();
-void SimpleExpression();
-void term();
-void factor();
 // Set by factor when it found no operand where one must stand.
 extern bool operandMissing;
 

@@ -584,11 +584,15 @@ void StartLine(Cursor p) {
 // line ends passed over are counted.
 inline Cursor PastBlanks(Cursor p, unsigned& k) {
   k = kKind[*p];
-  while (k >= kBlank) [[unlikely]] {
-      if (k == kLineEnd && (*p == '\n' || p[1] != '\n'))
-        ++line;  // CR LF counts at its LF
+  if (k >= kBlank) [[unlikely]] {
+    for (;;) {
+      while (k == kBlank) k = kKind[*++p];
+      if (k != kLineEnd) break;
+      p += static_cast<int>(*p == '\r') & static_cast<int>(p[1] == '\n');  // CR LF is one
+      ++line;
       k = kKind[*++p];
     }
+  }
   return p;
 }
 
@@ -728,8 +732,16 @@ struct Passed {
 template <typename To>
 [[gnu::always_inline]] inline bool Identifier(To& to, Cursor p) {
   Cursor start = p;
-  do ++p;
-  while (kIdentChar[*p]);
+  // The three characters after the letter are looked at without a branch:
+  // most names are that short, and where a loop over them would end is
+  // hard to foresee.
+  const unsigned one = kIdentChar[p[1]];
+  const unsigned two = one & kIdentChar[p[2]];
+  const unsigned three = two & kIdentChar[p[3]];
+  p += 1 + one + two + three;
+  if (three != 0) {
+    while (kIdentChar[*p]) ++p;
+  }
   auto n = static_cast<int>(p - start);
   if (n > storeRoom) return to.Through([=] { LongIdentifier(start, n); });
   if (MayBeWord(start, n)) {
