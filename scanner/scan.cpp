@@ -1,5 +1,7 @@
 #include "scanner/scan.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -137,6 +139,17 @@ void Reserve(std::size_t n, std::size_t keep) {
   if (n <= capacity) return;
   std::size_t room = std::max(n, 2 * capacity);
   auto* bigger = static_cast<char*>(Runtime::Allocate(1 + room + 1 + kSlack, 1));
+  // A large source is read once from end to end: on huge pages its buffer
+  // takes a fault per 2 MiB instead of per 4 KiB, and as few TLB entries.
+  // The kernel falls back to small pages when it has no huge one.
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  if (room >= 2 * kHuge) {
+    void* from = bigger;
+    std::size_t space = room;
+    if (std::align(kHuge, kHuge, from, space) != nullptr) {
+      ::madvise(from, space & ~(kHuge - 1), MADV_HUGEPAGE);
+    }
+  }
   bigger[0] = '\n';
   if (keep > 0) std::memcpy(bigger + 1, buffer + 1, keep);
   buffer = bigger;
