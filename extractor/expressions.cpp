@@ -1,12 +1,16 @@
 // Expressions and designators, written compactly: operands and most
 // operators without blanks, the word operators between blanks.
 //
-// The rules are read for every condition of every statement, nearly always
-// with nothing written. Only expression and factor recurse; the rules
-// between them are inlined into them, and each tests the symbol after an
-// operand against its operators with one lookup.
+// The rules are read for every expression that is written. One that is not,
+// the condition of every statement, is passed over by a machine that
+// follows them (below), and read by them when the machine gives up. Only
+// expression and factor recurse; the rules between them are inlined into
+// them, and each tests the symbol after an operand against its operators
+// with one lookup.
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "extractor/tarnel.h"
@@ -45,6 +49,84 @@ constexpr std::array<std::string_view, Scan::kSymbolCount + 1> kOperatorTexts = 
   texts[Scan::mod] = " MOD ";
   texts[Scan::and_] = "&";
   return texts;
+}();
+
+// --- expressions passed over ---------------------------------------------
+//
+// An expression that is not written is passed over by a machine (see
+// Scan::PassWith) that follows the rules below symbol by symbol without
+// their calls. It knows the expressions that the rules read without a
+// report, a missing operand or a set; for everything else it gives up and
+// the rules read the expression, so that a report is theirs. Where it ends,
+// the rules end too: before the first symbol that continues no rule.
+//
+// Its states, each twice: before and after the relation of the expression
+// being read (one relation at most; a second one ends the expression).
+enum State : std::uint8_t {
+  kSign,      // SimpleExpression's start: a sign or a factor
+  kFactor,    // a factor
+  kNot,       // the factor after "~" (one "~" only: a second gives up)
+  kSelector,  // after a name of a designator: a selector, an operator or the end
+  kOperator,  // after any other factor: an operator or the end
+  kField,     // after a designator's ".": the name
+  kStatesEach
+};
+constexpr std::uint8_t kRelated = kStatesEach;  // the states after the relation
+static_assert(2 * kStatesEach <= Scan::Machine::kStates);
+
+// The brackets: "(" expression ")", designator "[" ExpList "]" and
+// designator "(" ActualParameters.
+enum Bracket : std::uint8_t { kParen, kIndex, kParameters };
+constexpr std::uint8_t Bits(std::initializer_list<Bracket> kinds) {
+  std::uint8_t bits = 0;
+  for (Bracket k : kinds) bits = static_cast<std::uint8_t>(bits | 1u << k);
+  return bits;
+}
+
+constexpr Scan::Machine kExpressions = [] {
+  using M = Scan::Machine;
+  M m{};
+  m.start = kSign;
+  for (std::uint8_t r : {std::uint8_t{0}, kRelated}) {
+    auto at = [&](State s, Scan::Symbol sym) -> M::Step& { return m.steps[r + s][sym]; };
+    auto go = [](std::uint8_t to) { return M::Step{M::kGo, to}; };
+    const auto inner = static_cast<std::uint8_t>(kSign);  // a bracket's expression
+    // factor = number | string | NIL | designator | "(" expression ")" | "~" factor
+    for (State s : {kSign, kFactor, kNot}) {
+      at(s, Scan::ident) = go(r + kSelector);
+      at(s, Scan::number) = at(s, Scan::string) = at(s, Scan::nil) = go(r + kOperator);
+      at(s, Scan::lparen) = {M::kOpen, inner, static_cast<std::uint8_t>(r + kOperator),
+                             kParen};
+    }
+    at(kSign, Scan::not_) = at(kFactor, Scan::not_) = go(r + kNot);
+    at(kSign, Scan::plus) = at(kSign, Scan::minus) = go(r + kFactor);
+    // After a factor: the operators, the brackets' ends, or the end.
+    for (State s : {kSelector, kOperator}) {
+      for (int sym = 1; sym <= Scan::kSymbolCount; ++sym) {
+        at(s, Scan::Symbol(sym)) = {M::kEnd};
+      }
+      for (int sym = 1; sym <= Scan::kSymbolCount; ++sym) {
+        if (kMulOperators.Has(Scan::Symbol(sym)) ||
+            kAddOperators.Has(Scan::Symbol(sym))) {
+          at(s, Scan::Symbol(sym)) = go(r + kFactor);
+        } else if (kRelations.Has(Scan::Symbol(sym)) && r == 0) {
+          at(s, Scan::Symbol(sym)) = go(kRelated + kSign);
+        }
+      }
+      at(s, Scan::rparen) = {M::kClose, 0, 0, Bits({kParen, kParameters})};
+      at(s, Scan::rbrak) = {M::kClose, 0, 0, Bits({kIndex})};
+      at(s, Scan::comma) = {M::kNext, inner, 0, Bits({kIndex, kParameters})};
+    }
+    // designator = qualident {"." ident | "[" ExpList "]" | "(" ActualParameters | "^"}
+    const auto selector = static_cast<std::uint8_t>(r + kSelector);
+    at(kSelector, Scan::period) = go(r + kField);
+    at(kSelector, Scan::lbrak) = {M::kOpen, inner, selector, kIndex};
+    at(kSelector, Scan::lparen) = {M::kOpen, inner, selector, kParameters};
+    at(kSelector, Scan::arrow) = go(selector);
+    at(kSelector, Scan::null) = {};  // "$" or not: the rules look
+    at(kField, Scan::ident) = go(selector);
+  }
+  return m;
 }();
 
 // The operator that is the current symbol, accepted.
@@ -246,8 +328,14 @@ void QualidentAfterName() {
   AfterFirstName();
 }
 
+namespace {
+
+// Set while the rules read an expression that the machine gave back: the
+// expressions within it are theirs too.
+bool byRules = false;
+
 // expression = SimpleExpression [relation SimpleExpression]
-void expression() {
+void ExpressionByRules() {
   Nesting nest("expression:too deep");
   if (nest.refused()) return;
   SimpleExpression();
@@ -255,6 +343,27 @@ void expression() {
     AcceptOperator();
     SimpleExpression();
   }
+}
+
+// The levels of nesting that the rules take for an expression the machine
+// passes: an expression, a factor and a "~" factor for each bracket.
+constexpr int kMachineNesting = 3 * (Scan::Machine::kDepth + 1);
+
+}  // namespace
+
+void expression() {
+  if (writing || byRules || Nesting::Depth() + kMachineNesting >= kMaxNesting) {
+    ExpressionByRules();
+    return;
+  }
+  if (Scan::PassWith(kExpressions)) return;
+  struct ByRules {
+    ByRules() { byRules = true; }
+    ~ByRules() { byRules = false; }
+    ByRules(const ByRules&) = delete;
+    ByRules& operator=(const ByRules&) = delete;
+  } byRulesNow;
+  ExpressionByRules();
 }
 
 }  // namespace Tarnel

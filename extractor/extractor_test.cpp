@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <ctime>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -150,6 +153,206 @@ TEST_F(TarnelReader, NothingIsWrittenWhileNotWriting) {
     }
     EXPECT_EQ(Scan::sym, Scan::eof) << source;
     EXPECT_EQ(Output(), "") << source;
+  }
+}
+
+// Where an expression that is not written ends, what it reports and whether
+// an operand was missing; the same for one that is written (and so read by
+// the rules alone), and the symbols after it tell where the scanner stands.
+struct ExpressionRead {
+  Scan::Symbol sym;
+  std::int32_t line;
+  bool errorSeen, operandMissing;
+  std::string report;
+  std::vector<int> after;
+  bool operator==(const ExpressionRead&) const = default;
+};
+
+class TarnelExpressions : public TarnelReader {
+ protected:
+  ExpressionRead Read(const std::string& source, bool writing) {
+    Scan::sym = Scan::eof;  // what a "$" at the start is depends on the symbol before
+    Open(source, writing);
+    Tarnel::operandMissing = false;
+    Tarnel::reportLabel.fill('\0');
+    Tarnel::expression();
+    ExpressionRead r{Scan::sym,
+                     Scan::line,
+                     Tarnel::errorSeen,
+                     Tarnel::operandMissing,
+                     Tarnel::errorSeen ? std::string(Tarnel::reportLabel.data()) + " " +
+                                             std::to_string(Tarnel::reportLine) + " " +
+                                             Tarnel::reportSymbol.data()
+                                       : "",
+                     {}};
+    for (int k = 0; k < 4 && Scan::sym != Scan::eof; ++k) {
+      Scan::NextSymbol();
+      r.after.push_back(Scan::sym);
+    }
+    Output();
+    return r;
+  }
+
+  void ExpectSameEnd(const std::string& source) {
+    const ExpressionRead passed = Read(source, false), ruled = Read(source, true);
+    EXPECT_EQ(passed, ruled) << source;
+  }
+};
+
+TEST_F(TarnelExpressions, PassedOverTheyEndWhereTheRulesEnd) {
+  std::string deep = "a";
+  for (int k = 0; k < 20; ++k) deep = "f(" + deep + ")";
+  std::string deeper = "x";
+  for (int k = 0; k < 300; ++k) deeper = "(" + deeper + ")";
+  const std::string negations(1000, '~');
+  for (const std::string& source : std::vector<std::string>{
+           "a THEN",
+           "(k + v[t]\n DIV F(a, t - k) < ABS(k)) OR (cnt > p.x) & ~ok THEN",
+           "a.b.c[i, j + 1]^.d(T) # NIL DO",
+           "- x * -y OF",       // a sign after an operator: an operand missing
+           "a = b = c THEN",    // one relation only
+           "x IN {1, 2} THEN",  // a set, copied by the rules
+           "f() THEN",          // no parameters: an operand missing
+           "~~b THEN",
+           "(a).b THEN",          // no selectors after brackets
+           "v[a = b] + s$ THEN",  // a relation within; Component Pascal's $
+           "a ! b THEN",          // a character that is no symbol
+           "a[1) THEN",           // the wrong bracket
+           "(a] THEN",
+           "(a, b) THEN",  // a list within brackets
+           "a.(b) THEN",   // no name after the point
+           "a[1 2] THEN",  // no bracket where the expression ends
+           "f(x THEN",     // brackets left open
+           "\"s\" + 'c' + 41X + 0FFH + 1.5E3 <= 3 THEN",
+           "a (* a comment *) +\n\n b\n THEN",
+           ") THEN",  // no operand at all
+           "THEN",
+           "",
+           deep + " THEN",  // more brackets open than the machine follows
+           deeper + " THEN",
+           negations + "b THEN",  // too deep for the rules
+       }) {
+    ExpectSameEnd(source);
+  }
+}
+
+// Read where the reader is nested deep already, an expression that the
+// machine could pass takes the rules' levels too, up to their limit.
+TEST_F(TarnelExpressions, PassedOverDeepInTheReaderTheyEndWhereTheRulesEnd) {
+  for (int held : {0, 900, 940, 960, 990, 995, 999}) {
+    std::function<void()> at = [&] { ExpectSameEnd("((((a + b) * c))) THEN"); };
+    for (int k = 0; k < held; ++k) {
+      at = [inner = std::move(at)] {
+        Tarnel::Nesting level("test");
+        inner();
+      };
+    }
+    at();
+    EXPECT_EQ(Tarnel::Nesting::Depth(), 0);
+  }
+}
+
+// Expressions made by the grammar, then most of them spoilt in one place:
+// a symbol replaced, left out or put in.
+class ExpressionMaker {
+ public:
+  explicit ExpressionMaker(unsigned seed) : seed_(seed) {}
+
+  std::vector<std::string> Make() {
+    std::vector<std::string> out;
+    Expression(out, 0);
+    if (Next() % 4 != 0) {
+      const std::size_t at = Next() % (out.size() + 1);
+      const std::string& piece = kPieces[Next() % kPieces.size()];
+      switch (Next() % 3) {
+        case 0:
+          if (at < out.size()) out[at] = piece;
+          break;
+        case 1:
+          if (at < out.size()) out.erase(out.begin() + static_cast<std::ptrdiff_t>(at));
+          break;
+        default:
+          out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), piece);
+          break;
+      }
+    }
+    return out;
+  }
+
+ private:
+  // Pieces between blanks, so that no two make a lexical error together.
+  static inline const std::vector<std::string> kPieces = {
+      "a", "b1", "F",  "3",    "0FFH", "41X",     "1.5", "\"s\"", "NIL",
+      "+", "-",  "*",  "/",    "DIV",  "MOD",     "&",   "OR",    "~",
+      "=", "#",  "<",  "<=",   ">",    ">=",      "IN",  "IS",    "(",
+      ")", "[",  "]",  ",",    ".",    "^",       "$",   "!",     "{1, 2}",
+      ":", ";",  "..", "THEN", "END",  "(* c *)", "\n",  "|",     ":="};
+
+  unsigned Next() {
+    seed_ = seed_ * 1103515245u + 12345u;
+    return seed_ >> 16;
+  }
+  const char* Pick(std::initializer_list<const char*> some) {
+    return some.begin()[Next() % some.size()];
+  }
+  void Expression(std::vector<std::string>& out, int depth) {
+    Simple(out, depth);
+    if (Next() % 3 == 0) {
+      out.emplace_back(Pick({"=", "#", "<", "<=", ">", ">=", "IN", "IS"}));
+      Simple(out, depth);
+    }
+  }
+  void Simple(std::vector<std::string>& out, int depth) {
+    if (Next() % 6 == 0) out.emplace_back(Pick({"+", "-"}));
+    Factor(out, depth);
+    while (Next() % 3 == 0) {
+      out.emplace_back(Pick({"+", "-", "OR", "*", "/", "DIV", "MOD", "&"}));
+      Factor(out, depth);
+    }
+  }
+  void Factor(std::vector<std::string>& out, int depth) {
+    const unsigned choice = depth > 4 ? Next() % 3 : Next() % 7;
+    if (choice == 0) {
+      out.emplace_back(Pick({"3", "0FFH", "41X", "1.5", "\"s\"", "NIL", "{1, 2}"}));
+    } else if (choice <= 3) {
+      out.emplace_back(Pick({"a", "b1", "F"}));
+      while (Next() % 3 == 0) {
+        switch (Next() % 4) {
+          case 0:
+            out.emplace_back(".");
+            out.emplace_back("x");
+            break;
+          case 1:
+            out.emplace_back("^");
+            break;
+          default:
+            out.emplace_back(Next() % 2 == 0 ? "[" : "(");
+            const bool index = out.back() == "[";
+            do Expression(out, depth + 1);
+            while (Next() % 3 == 0 && (out.emplace_back(","), true));
+            out.emplace_back(index ? "]" : ")");
+            break;
+        }
+      }
+    } else if (choice <= 5) {
+      out.emplace_back("(");
+      Expression(out, depth + 1);
+      out.emplace_back(")");
+    } else {
+      out.emplace_back("~");
+      Factor(out, depth + 1);
+    }
+  }
+
+  unsigned seed_;
+};
+
+TEST_F(TarnelExpressions, PassedOverAnySymbolsTheyEndWhereTheRulesEnd) {
+  ExpressionMaker maker(18);
+  for (int k = 0; k < 3000; ++k) {
+    std::string source;
+    for (const std::string& piece : maker.Make()) source += piece + " ";
+    ExpectSameEnd(source + "THEN x");
   }
 }
 

@@ -592,18 +592,35 @@ void StartLine(Cursor p) {
   ch = kShown[*p];
 }
 
+// The first character from p on that is no space, or p + 8: eight bytes
+// looked at together, which the slack behind the text allows.
+inline Cursor PastSpaces(Cursor p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t eight = 0;
+    std::memcpy(&eight, p, sizeof eight);
+    eight ^= 0x2020202020202020u;  // a space is a zero byte
+    return p + std::countr_zero(eight) / 8;
+  } else {
+    int n = 0;
+    while (n < 8 && p[n] == ' ') ++n;
+    return p + n;
+  }
+}
+
 // blanks = {" " | tab | ... | line end}.
 // The first character from p on that is no blank, and its kind in k; the
 // line ends passed over are counted.
 inline Cursor PastBlanks(Cursor p, unsigned& k) {
   k = kKind[*p];
   if (k >= kBlank) [[unlikely]] {
-    for (;;) {
+    if (k == kBlank) k = kKind[*++p];  // one blank between symbols, the usual case
+    while (k >= kBlank) {
       while (k == kBlank) k = kKind[*++p];
       if (k != kLineEnd) break;
       p += static_cast<int>(*p == '\r') & static_cast<int>(p[1] == '\n');  // CR LF is one
       ++line;
-      k = kKind[*++p];
+      p = PastSpaces(p + 1);  // the next line's indentation
+      k = kKind[*p];
     }
   }
   return p;
@@ -745,16 +762,8 @@ struct Passed {
 template <typename To>
 [[gnu::always_inline]] inline bool Identifier(To& to, Cursor p) {
   Cursor start = p;
-  // The three characters after the letter are looked at without a branch:
-  // most names are that short, and where a loop over them would end is
-  // hard to foresee.
-  const unsigned one = kIdentChar[p[1]];
-  const unsigned two = one & kIdentChar[p[2]];
-  const unsigned three = two & kIdentChar[p[3]];
-  p += 1 + one + two + three;
-  if (three != 0) {
-    while (kIdentChar[*p]) ++p;
-  }
+  do ++p;
+  while (kIdentChar[*p]);
   auto n = static_cast<int>(p - start);
   if (n > storeRoom) return to.Through([=] { LongIdentifier(start, n); });
   if (MayBeWord(start, n)) {
@@ -1185,6 +1194,21 @@ template <typename To>
   }
 }
 
+// The end of a construct passed with a machine: the state as the symbols
+// read have left it.
+bool Ended(Passed& passed) {
+  passed.Write();
+  return true;
+}
+
+// A machine gave up: back at the construct's first symbol. What the symbols
+// read since wrote beyond what Rewind restores is made again when the
+// reader's rules read them.
+bool GiveUp(const Mark& start) {
+  Rewind(start);
+  return false;
+}
+
 }  // namespace
 
 void Init() {
@@ -1276,6 +1300,49 @@ void PassStatement() {
   while (!Read(passed)) {
   }
   passed.Write();
+}
+
+bool PassWith(const Machine& machine) {
+  const Mark start = MarkHere();
+  struct Open {
+    std::uint8_t kind;
+    std::uint8_t back;
+  };
+  std::array<Open, Machine::kDepth> open;
+  int depth = 0;
+  Passed passed{cur, sym};
+  std::size_t state = machine.start;
+  for (;;) {
+    const Machine::Step step =
+        machine.steps[state][static_cast<std::uint16_t>(passed.sym)];
+    if (step.op == Machine::kGo) [[likely]] {
+      state = step.to;
+    } else {
+      switch (step.op) {
+        case Machine::kOpen:
+          if (depth == Machine::kDepth) return GiveUp(start);
+          open[depth++] = {step.arg, step.back};
+          state = step.to;
+          break;
+        case Machine::kClose:
+          if (depth == 0) return Ended(passed);
+          if ((step.arg >> open[depth - 1].kind & 1) == 0) return GiveUp(start);
+          state = open[--depth].back;
+          break;
+        case Machine::kNext:
+          if (depth == 0) return Ended(passed);
+          if ((step.arg >> open[depth - 1].kind & 1) == 0) return GiveUp(start);
+          state = step.to;
+          break;
+        case Machine::kEnd:
+          if (depth == 0) return Ended(passed);
+          return GiveUp(start);
+        default:
+          return GiveUp(start);
+      }
+    }
+    Read(passed);
+  }
 }
 
 std::string_view DocComment(bool first) {

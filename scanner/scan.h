@@ -1,11 +1,13 @@
 // Scan: the source scanner of tarnel.
 //
 // Usage: Init(); OpenSource(name); then NextSymbol() and NextChar() in any
-// order; CloseSource(). After NextSymbol the current symbol is in sym and
-// its attributes in numKind, intVal, longVal and radix (numbers) or namePos
-// (identifiers and strings); ch is always the look-ahead character, every
-// line end reading as one blank and the end of the file as NUL. Texts live
-// in the name store; KeepName retains the last one, CopyName fetches one.
+// order; CloseSource(). PassStatement and PassWith read a run of symbols
+// for a reader that needs only where it ends. After NextSymbol the current
+// symbol is in sym and its attributes in numKind, intVal, longVal and radix
+// (numbers) or namePos (identifiers and strings); ch is always the
+// look-ahead character, every line end reading as one blank and the end of
+// the file as NUL. Texts live in the name store; KeepName retains the last
+// one, CopyName fetches one.
 // Lexical errors go to errorHandler, whose default ends the run through
 // the halt 901.
 //
@@ -31,6 +33,7 @@
 // character constant, a number.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -271,6 +274,42 @@ inline constexpr SymbolSet kStatementEnds = {eof,   semicolon, bar,  end,
 // namePos, the last number's attributes, the line) stands as the calls of
 // NextSymbol would have left it, and so does the state at a lexical error.
 void PassStatement();
+
+// A machine that passes over a construct symbol by symbol for a reader
+// that needs nothing of it but where it ends: a state, and a stack of the
+// brackets open, each with the state to go on in when it closes. What each
+// symbol does in each state is a Step; every symbol it has no step for
+// gives the construct back to the reader's rules.
+struct Machine {
+  static constexpr int kStates = 16;
+  static constexpr int kDepth = 16;  // brackets open at most
+  static constexpr int kRow = 128;   // steps per state: a power of two above every code
+  static_assert(kSymbolCount < kRow);
+  enum Op : std::uint8_t {
+    kGiveUp,  // the reader's rules read the construct
+    kGo,      // on in state `to`
+    kOpen,    // a bracket of kind `arg` (0 to 7) opens: on in `to`, back in `back`
+    kClose,   // closes the innermost bracket if its kind is in `arg` (as bits)
+    kNext,    // on in `to` within the innermost bracket, its kind in `arg`
+    kEnd,     // the construct ended before this symbol
+  };
+  struct Step {
+    Op op = kGiveUp;
+    std::uint8_t to = 0;
+    std::uint8_t back = 0;
+    std::uint8_t arg = 0;
+  };
+  std::array<std::array<Step, kRow>, kStates> steps{};
+  std::uint8_t start = 0;
+};
+// Passes over the construct that begins with the current symbol as the
+// machine reads it. True when the construct ended (kEnd, or kClose or
+// kNext with no bracket open): sym is the symbol after it, and the state
+// stands as the calls of NextSymbol would have left it, as PassStatement
+// leaves it. False when the machine gave up: the scanner is back at the
+// construct's first symbol, for the reader's rules to read it (pragmas
+// passed on the way are counted again then).
+bool PassWith(const Machine& machine);
 void NextChar();
 // The character that the current symbol is, when it is null (a character
 // that starts no symbol), until NextChar moves on; else NUL.

@@ -1171,6 +1171,145 @@ TEST(Scan, TheNameStoreGrowsToItsLimit) {
   EXPECT_EQ(Scan::NameStore().size(), static_cast<std::size_t>(Scan::kNameStoreSize));
 }
 
+// A machine for the tests: brackets "(" and "[" that must close with their
+// own kind, "," within either, ";" ends, "|" gives up; every other symbol
+// goes on.
+constexpr Scan::Machine kBrackets = [] {
+  Scan::Machine m{};
+  for (auto& step : m.steps[0]) step = {Scan::Machine::kGo, 0};
+  m.steps[0][Scan::lparen] = {Scan::Machine::kOpen, 0, 0, 0};
+  m.steps[0][Scan::lbrak] = {Scan::Machine::kOpen, 0, 0, 1};
+  m.steps[0][Scan::rparen] = {Scan::Machine::kClose, 0, 0, 1 << 0};
+  m.steps[0][Scan::rbrak] = {Scan::Machine::kClose, 0, 0, 1 << 1};
+  m.steps[0][Scan::comma] = {Scan::Machine::kNext, 0, 0, 3};
+  m.steps[0][Scan::semicolon] = {Scan::Machine::kEnd};
+  m.steps[0][Scan::eof] = {Scan::Machine::kEnd};
+  m.steps[0][Scan::bar] = {Scan::Machine::kGiveUp};
+  return m;
+}();
+
+// What the scanner's state shows of where it stands and what it read last.
+struct Seen {
+  int sym, line, ch, numKind, radix;
+  std::int32_t longVal;
+  bool asText;
+  std::string name, number;
+  std::vector<int> rest;  // the symbols after, up to the end
+  bool operator==(const Seen&) const = default;
+};
+Seen Look(bool all) {
+  std::array<char, 64> number{};
+  Scan::CopyNumber(number);
+  Seen seen{Scan::sym,          Scan::line,
+            Scan::ch,           Scan::numKind,
+            Scan::radix,        Scan::longVal,
+            Scan::numberAsText, Name(Scan::namePos),
+            number.data(),      {}};
+  if (!all)
+    seen.numKind = seen.radix = seen.longVal = seen.asText = 0,
+    seen.name = seen.number = "";
+  for (Scan::NextSymbol(); Scan::sym != Scan::eof; Scan::NextSymbol()) {
+    seen.rest.push_back(Scan::sym);
+  }
+  return seen;
+}
+
+// What PassWith(kBrackets) does, by NextSymbol: true when the construct
+// ended; after giving up back at the start.
+bool StepByStep() {
+  const Scan::Mark start = Scan::MarkHere();
+  std::vector<int> open;
+  for (;; Scan::NextSymbol()) {
+    const Scan::Machine::Step& step = kBrackets.steps[0][Scan::sym];
+    bool giveUp = step.op == Scan::Machine::kGiveUp;
+    if (step.op == Scan::Machine::kEnd) {
+      if (open.empty()) return true;
+      giveUp = true;
+    } else if (step.op == Scan::Machine::kOpen) {
+      giveUp = open.size() == Scan::Machine::kDepth;
+      open.push_back(step.arg);
+    } else if (step.op == Scan::Machine::kClose || step.op == Scan::Machine::kNext) {
+      if (open.empty()) return true;
+      giveUp = (step.arg >> open.back() & 1) == 0;
+      if (step.op == Scan::Machine::kClose) open.pop_back();
+    }
+    if (giveUp) {
+      Scan::Rewind(start);
+      return false;
+    }
+  }
+}
+
+// PassWith ends where NextSymbol would have read to, with the state that
+// the symbols on the way left (the last name, number, line); when it gives
+// up, the scanner is back at the start and reads on as before.
+TEST(Scan, PassWithLeavesWhatTheSymbolsLeave) {
+  std::vector<std::string> sources = {
+      "a := f(x, y[1]); b",
+      "a := (x]; b",                         // the wrong bracket
+      "a := \"s\" + 0FFH (* c *) + (x]; b",  // given up after symbols that wrote the
+                                             // state
+      "x | y; z",
+      "(* c *) a (* d *) ;",
+      "a + 12 ; b",
+      "a + 0FFH ;",
+      "a + 1.5E3 (* x *) ;",
+      "x := \"str\" ;",
+      "x := \"one\r\ntwo\" ) ; y",
+      "x := 'c' ]",
+      "(((((((((((((((((((a))))))))))))))))))) ;",  // deeper than the machine
+      "a\r\n\r\n  b\n  c\r d ;",
+      "s$ + $str$ ;",
+      "x <* p *> y # z ;",
+      "a[i, j](k) , b ;",
+      "f(a, b",  // the end of the text
+      "DIV MOD IF THEN x ;",
+  };
+  for (std::string& source : sources) source = "START " + source + " ; tail";
+  for (const std::string& source : sources) {
+    bool passed = false, stepped = false;
+    Seen byPass, bySteps;
+    {
+      Source src(source);
+      Scan::NextSymbol();
+      passed = Scan::PassWith(kBrackets);
+      byPass = Look(passed);
+    }
+    {
+      Source src(source);
+      Scan::NextSymbol();
+      stepped = StepByStep();
+      bySteps = Look(stepped);
+    }
+    EXPECT_EQ(passed, stepped) << source;
+    EXPECT_EQ(byPass, bySteps) << source;
+  }
+}
+
+// The handler of a lexical error meets the state that NextSymbol would
+// have left at it.
+TEST(Scan, PassWithMeetsALexicalErrorWhereNextSymbolWould) {
+  for (std::string_view source :
+       {"a (b\n c 3F d) ;", "a (* open\n\n", "a \"s\"\n 0FFFFFFFFFX ;"}) {
+    int lines[2] = {0, 0};
+    for (int way = 0; way < 2; ++way) {
+      Source src(source);
+      Scan::NextSymbol();
+      try {
+        if (way == 0) {
+          Scan::PassWith(kBrackets);
+        } else {
+          StepByStep();
+        }
+      } catch (const ScanError&) {
+        lines[way] = Scan::line;
+      }
+    }
+    EXPECT_NE(lines[0], 0) << source;
+    EXPECT_EQ(lines[0], lines[1]) << source;
+  }
+}
+
 // After Rewind the scanner reads again from the mark: what a reader copied
 // with NextChar it can then read as symbols.
 TEST(Scan, MarkAndRewindReadAStretchAgain) {
