@@ -74,6 +74,15 @@ enum State : std::uint8_t {
 constexpr std::uint8_t kRelated = kStatesEach;  // the states after the relation
 static_assert(2 * kStatesEach <= Scan::Machine::kStates);
 
+// The symbols that follow an expression where the language puts one. The
+// machine ends before these alone: any other symbol after an operand, one
+// that the rules end at too or one that a new rule may take, goes to the
+// rules.
+constexpr SymbolSet kFollowers = {Scan::eof,   Scan::ident, Scan::semicolon, Scan::bar,
+                                  Scan::colon, Scan::upto,  Scan::end,       Scan::else_,
+                                  Scan::elsif, Scan::until, Scan::do_,       Scan::of,
+                                  Scan::then,  Scan::to};
+
 // The brackets: "(" expression ")", designator "[" ExpList "]" and
 // designator "(" ActualParameters.
 enum Bracket : std::uint8_t { kParen, kIndex, kParameters };
@@ -103,14 +112,13 @@ constexpr Scan::Machine kExpressions = [] {
     // After a factor: the operators, the brackets' ends, or the end.
     for (State s : {kSelector, kOperator}) {
       for (int sym = 1; sym <= Scan::kSymbolCount; ++sym) {
-        at(s, Scan::Symbol(sym)) = {M::kEnd};
-      }
-      for (int sym = 1; sym <= Scan::kSymbolCount; ++sym) {
-        if (kMulOperators.Has(Scan::Symbol(sym)) ||
-            kAddOperators.Has(Scan::Symbol(sym))) {
-          at(s, Scan::Symbol(sym)) = go(r + kFactor);
-        } else if (kRelations.Has(Scan::Symbol(sym)) && r == 0) {
-          at(s, Scan::Symbol(sym)) = go(kRelated + kSign);
+        const auto symbol = static_cast<Scan::Symbol>(sym);
+        if (kMulOperators.Has(symbol) || kAddOperators.Has(symbol)) {
+          at(s, symbol) = go(r + kFactor);
+        } else if (kRelations.Has(symbol) && r == 0) {
+          at(s, symbol) = go(kRelated + kSign);
+        } else if (kFollowers.Has(symbol)) {
+          at(s, symbol) = {M::kEnd};
         }
       }
       at(s, Scan::rparen) = {M::kClose, 0, 0, Bits({kParen, kParameters})};
