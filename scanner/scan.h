@@ -282,7 +282,7 @@ void PassStatement();
 // gives the construct back to the reader's rules.
 struct Machine {
   static constexpr int kStates = 16;
-  static constexpr int kDepth = 16;  // brackets open at most
+  static constexpr int kDepth = 16;  // brackets open at most: one more gives up
   static constexpr int kRow = 128;   // steps per state: a power of two above every code
   static_assert(kSymbolCount < kRow);
   enum Op : std::uint8_t {
@@ -302,6 +302,7 @@ struct Machine {
   std::array<std::array<Step, kRow>, kStates> steps{};
   std::uint8_t start = 0;
 };
+
 // Passes over the construct that begins with the current symbol as the
 // machine reads it. True when the construct ended (kEnd, or kClose or
 // kNext with no bracket open): sym is the symbol after it, and the state
