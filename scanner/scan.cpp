@@ -565,6 +565,13 @@ static_assert([] {
   return true;
 }());
 
+// kIdentCharTable a word wide, for the arithmetic on a name's length.
+constexpr std::array<std::uint32_t, 256> kIdentWordTable = [] {
+  std::array<std::uint32_t, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) t[c] = kIdentCharTable[c] ? 1 : 0;
+  return t;
+}();
+
 // The tables of the characters side by side, so that the scanner's loops
 // reach them all from one address.
 struct CharTables {
@@ -574,13 +581,15 @@ struct CharTables {
   std::array<bool, 256> numberGoesOn;
   std::array<bool, 256> commentStop;
   std::array<bool, 256> stringStop;
+  std::array<std::uint32_t, 256> identWord;  // identChar, a word wide
 };
-alignas(64) constexpr CharTables kChars = {kKindTable,        kShownTable,
-                                           kIdentCharTable,   kNumberGoesOnTable,
-                                           kCommentStopTable, kStringStopTable};
+alignas(64) constexpr CharTables kChars = {
+    kKindTable,        kShownTable,      kIdentCharTable, kNumberGoesOnTable,
+    kCommentStopTable, kStringStopTable, kIdentWordTable};
 constexpr const auto& kKind = kChars.kind;
 constexpr const auto& kShown = kChars.shown;
 constexpr const auto& kIdentChar = kChars.identChar;
+constexpr const auto& kIdentWord = kChars.identWord;
 constexpr const auto& kNumberGoesOn = kChars.numberGoesOn;
 constexpr const auto& kCommentStop = kChars.commentStop;
 constexpr const auto& kStringStop = kChars.stringStop;
@@ -762,9 +771,15 @@ struct Passed {
 template <typename To>
 [[gnu::always_inline]] inline bool Identifier(To& to, Cursor p) {
   Cursor start = p;
-  do ++p;
-  while (kIdentChar[*p]);
-  auto n = static_cast<int>(p - start);
+  // The two characters after the letter are looked at without a branch:
+  // many names are that short, and where a loop would end is hard to foresee.
+  const unsigned one = kIdentWord[p[1]];
+  const unsigned two = one & kIdentWord[p[2]];
+  int n = static_cast<int>(1 + one + two);
+  if (two != 0) {
+    while (kIdentChar[start[n]]) ++n;
+  }
+  p = start + n;
   if (n > storeRoom) return to.Through([=] { LongIdentifier(start, n); });
   if (MayBeWord(start, n)) {
     Symbol word = WordOf(start, n);
