@@ -854,19 +854,13 @@ void StatSeq() {
         Scan::NextSymbol();
         expression();
         break;
-      case Scan::ident: {
+      case Scan::ident:
         // An assignment or a call, to the end of the statement; a '|' ends
         // it too, so that the next arm of a CASE is read as an arm. The
         // symbols on the way are passed over, their attributes not made. FOR is a
         // name in the original language: a FOR statement (Oberon-2,
-        // Oberon-07) is FOR followed by a name. The words looked for begin
-        // with C, F or T, which passes over most names at once.
-        const std::string_view word = Scan::NameText(Scan::namePos);
-        if (word.empty() || (word[0] != 'C' && word[0] != 'F' && word[0] != 'T')) {
-          Scan::PassStatement();
-          break;
-        }
-        if (word == "FOR") {
+        // Oberon-07) is FOR followed by a name.
+        if (const std::string_view word = Scan::NameText(Scan::namePos); word == "FOR") {
           Scan::NextSymbol();
           if (Scan::sym == Scan::ident) {
             ForStatement();
@@ -897,7 +891,6 @@ void StatSeq() {
         }
         if (!Scan::kStatementEnds.Has(Scan::sym)) Scan::PassStatement();
         break;
-      }
       default:
         return;
     }

@@ -29,28 +29,6 @@ constexpr SymbolSet kAddOperators = {Scan::plus, Scan::minus, Scan::or_};
 constexpr SymbolSet kMulOperators = {Scan::times, Scan::slash, Scan::div, Scan::mod,
                                      Scan::and_};
 
-// How the operators are written: the word operators between blanks.
-constexpr std::array<std::string_view, Scan::kSymbolCount + 1> kOperatorTexts = [] {
-  std::array<std::string_view, Scan::kSymbolCount + 1> texts{};
-  texts[Scan::eql] = "=";
-  texts[Scan::neq] = "#";
-  texts[Scan::lss] = "<";
-  texts[Scan::leq] = "<=";
-  texts[Scan::gtr] = ">";
-  texts[Scan::geq] = ">=";
-  texts[Scan::in] = " IN ";
-  texts[Scan::is] = " IS ";
-  texts[Scan::plus] = "+";
-  texts[Scan::minus] = "-";
-  texts[Scan::or_] = " OR ";
-  texts[Scan::times] = "*";
-  texts[Scan::slash] = "/";
-  texts[Scan::div] = " DIV ";
-  texts[Scan::mod] = " MOD ";
-  texts[Scan::and_] = "&";
-  return texts;
-}();
-
 // --- expressions passed over ---------------------------------------------
 //
 // An expression that is not written is passed over by a machine (see
@@ -137,15 +115,34 @@ constexpr Scan::Machine kExpressions = [] {
   return m;
 }();
 
-// The operator that is the current symbol, accepted.
+// The operator that is the current symbol, accepted: written as it is
+// spelt, a word between blanks.
 inline void AcceptOperator() {
-  Accept(kOperatorTexts[Scan::sym]);
+  const Scan::Symbol op = Scan::sym;
+  Scan::NextSymbol();
+  if (!writing) return;
+  const bool word = op >= Scan::kFirstWord;
+  if (word) LIO::WriteChar(interfaceFile, ' ');
+  LIO::WriteString(interfaceFile, Scan::SpellingOf(op));
+  if (word) LIO::WriteChar(interfaceFile, ' ');
 }
 
 void factor();
 
-// qualident after its first name, which the caller has read and written.
-[[gnu::always_inline]] inline void AfterFirstName() {
+}  // namespace
+
+// qualident = [ident "."] ident
+void qualident() {
+  if (Scan::sym != Scan::ident) {
+    ErrorWanted("qualident", Scan::ident);
+    return;
+  }
+  if (writing) WriteId(Scan::namePos);
+  Scan::NextSymbol();
+  QualidentAfterName();
+}
+
+void QualidentAfterName() {
   if (Scan::sym == Scan::period) {
     Accept('.');
     if (Scan::sym != Scan::ident) {
@@ -157,16 +154,7 @@ void factor();
   }
 }
 
-// qualident = [ident "."] ident
-[[gnu::always_inline]] inline void Qualident() {
-  if (Scan::sym != Scan::ident) {
-    ErrorWanted("qualident", Scan::ident);
-    return;
-  }
-  if (writing) WriteId(Scan::namePos);
-  Scan::NextSymbol();
-  AfterFirstName();
-}
+namespace {
 
 // ExpList = expression {"," expression}
 void ExpList() {
@@ -189,7 +177,7 @@ void ActualParameters() {
 
 // designator = qualident {"." ident | "[" ExpList "]" | "(" ActualParameters | "^" | "$"}
 [[gnu::always_inline]] inline void designator() {
-  Qualident();
+  qualident();
   for (;;) {
     switch (Scan::sym) {
       case Scan::period:
@@ -325,18 +313,6 @@ void factor() {
       break;
   }
 }
-
-}  // namespace
-
-void qualident() {
-  Qualident();
-}
-
-void QualidentAfterName() {
-  AfterFirstName();
-}
-
-namespace {
 
 // Set while the rules read an expression that the machine gave back: the
 // expressions within it are theirs too.

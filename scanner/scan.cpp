@@ -56,9 +56,11 @@ bool initialised = false;
 
 // --- characters -----------------------------------------------------------
 
+// Whether each character is a member, as an Entry: 1 or 0.
+template <typename Entry = bool>
 constexpr auto Table(bool (*member)(unsigned)) {
-  std::array<bool, 256> t{};
-  for (unsigned c = 0; c < 256; ++c) t[c] = member(c);
+  std::array<Entry, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) t[c] = member(c) ? 1 : 0;
   return t;
 }
 
@@ -75,8 +77,9 @@ constexpr bool IsHexLetter(unsigned c) {
   return (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-constexpr std::array<bool, 256> kIdentCharTable =
-    Table([](unsigned c) { return IsLetter(c) || IsDigit(c) || c == '_'; });
+// A word wide, for the arithmetic on a name's length.
+constexpr std::array<std::uint32_t, 256> kIdentCharTable = Table<std::uint32_t>(
+    [](unsigned c) { return IsLetter(c) || IsDigit(c) || c == '_'; });
 // What a comment's text is searched for: its brackets, line ends, the end.
 constexpr std::array<bool, 256> kCommentStopTable =
     Table([](unsigned c) { return c == '(' || c == '*' || IsLineEnd(c) || c == 0; });
@@ -565,31 +568,22 @@ static_assert([] {
   return true;
 }());
 
-// kIdentCharTable a word wide, for the arithmetic on a name's length.
-constexpr std::array<std::uint32_t, 256> kIdentWordTable = [] {
-  std::array<std::uint32_t, 256> t{};
-  for (unsigned c = 0; c < 256; ++c) t[c] = kIdentCharTable[c] ? 1 : 0;
-  return t;
-}();
-
 // The tables of the characters side by side, so that the scanner's loops
 // reach them all from one address.
 struct CharTables {
   std::array<std::uint8_t, 256> kind;
   std::array<unsigned char, 256> shown;
-  std::array<bool, 256> identChar;
+  std::array<std::uint32_t, 256> identChar;
   std::array<bool, 256> numberGoesOn;
   std::array<bool, 256> commentStop;
   std::array<bool, 256> stringStop;
-  std::array<std::uint32_t, 256> identWord;  // identChar, a word wide
 };
-alignas(64) constexpr CharTables kChars = {
-    kKindTable,        kShownTable,      kIdentCharTable, kNumberGoesOnTable,
-    kCommentStopTable, kStringStopTable, kIdentWordTable};
+alignas(64) constexpr CharTables kChars = {kKindTable,        kShownTable,
+                                           kIdentCharTable,   kNumberGoesOnTable,
+                                           kCommentStopTable, kStringStopTable};
 constexpr const auto& kKind = kChars.kind;
 constexpr const auto& kShown = kChars.shown;
 constexpr const auto& kIdentChar = kChars.identChar;
-constexpr const auto& kIdentWord = kChars.identWord;
 constexpr const auto& kNumberGoesOn = kChars.numberGoesOn;
 constexpr const auto& kCommentStop = kChars.commentStop;
 constexpr const auto& kStringStop = kChars.stringStop;
@@ -773,8 +767,8 @@ template <typename To>
   Cursor start = p;
   // The two characters after the letter are looked at without a branch:
   // many names are that short, and where a loop would end is hard to foresee.
-  const unsigned one = kIdentWord[p[1]];
-  const unsigned two = one & kIdentWord[p[2]];
+  const unsigned one = kIdentChar[p[1]];
+  const unsigned two = one & kIdentChar[p[2]];
   int n = static_cast<int>(1 + one + two);
   if (two != 0) {
     while (kIdentChar[start[n]]) ++n;
